@@ -1,0 +1,31 @@
+// Detached worker threads, the cooperative delay and the input yield.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class WorkerThread {
+ public:
+  // The routine's one integer argument means whatever the caller decides (a flag, an index,
+  // a pointer to start parameters).
+  using Routine = std::function<void(std::intptr_t)>;
+
+  // Runs the routine on a new detached thread with the default stack; nothing waits for it.
+  // False when the routine is empty or the thread cannot be created. An exception escaping
+  // the routine ends that thread only.
+  static bool Start(Routine routine, std::intptr_t argument = 0);
+};
+
+inline bool StartWorker(WorkerThread::Routine routine, std::intptr_t argument = 0) {
+  return WorkerThread::Start(std::move(routine), argument);
+}
+
+// Waits amount x unit: unit 0 milliseconds, 1 seconds, 2 minutes, 3 hours, any other value
+// that many milliseconds per amount. The length is truncated to whole 100 ns steps; zero or
+// negative lengths return at once. On the window thread pending events keep being processed
+// throughout; on a worker the thread just sleeps. Always returns true.
+bool CooperativeDelay(double amount, int unit = 0);
+
+// On the window thread with user input waiting, processes pending window events; otherwise
+// returns at once.
+void YieldIfInputPending();
