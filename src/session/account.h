@@ -1,0 +1,46 @@
+#pragma once
+// Registration on the login page, and the account windows of a logged-in user: the identity
+// check, the profile, the password change and revealing the API name.
+#include <string>
+
+class FormCatalogue;
+struct Shell;
+
+// The registration form after blanks were removed from its eight boxes.
+struct RegistrationForm {
+  std::string name;
+  std::string password;
+  std::string password2;
+  std::string telephone;
+  std::string personalName;
+  std::string paymentAccount;
+  std::string qq;
+  std::string email;
+  int questionIndex = 0;
+  std::string question;
+  std::string answer;
+  std::string captcha;
+};
+
+inline constexpr const char* kRegistrationHint = "长度必须在3-30之间";
+inline constexpr const char* kMailboxHint = "用于找回安全问题答案";
+inline constexpr const char* kChangePasswordHint = "长度必须再3-30之间";
+inline constexpr const char* kQqMailDomain = "qq.com";
+
+// The first failing registration check's message, or the empty text when the form may be sent.
+std::string RegistrationProblem(const RegistrationForm& form);
+// Every ASCII space removed.
+std::string WithoutBlanks(const std::string& text);
+
+// Identity-check purposes: what a passed check unlocks.
+inline constexpr int kPurposeProfile = 1;
+inline constexpr int kPurposeApiName = 2;
+
+// Handlers, installed by InstallSession.
+void Register(Shell& shell);
+void OpenIdentityCheck(Shell& shell, int purpose);
+void CheckIdentity(Shell& shell);
+void FillProfile(Shell& shell);
+void SaveProfile(Shell& shell);
+void FillChangePassword(Shell& shell);
+void ChangePassword(Shell& shell);

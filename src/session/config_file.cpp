@@ -1,0 +1,207 @@
+#include "session/config_file.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "net/gbk.h"
+
+namespace {
+
+std::string TrimBlanks(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+// "[name]" with optional blanks around it; returns false for any other line.
+bool SectionName(const std::string& line, std::string& name) {
+  std::string t = TrimBlanks(line);
+  if (t.size() < 2 || t.front() != '[' || t.back() != ']') return false;
+  name = TrimBlanks(t.substr(1, t.size() - 2));
+  return true;
+}
+
+bool KeyLine(const std::string& line, const std::string& key, std::string* value) {
+  size_t eq = line.find('=');
+  if (eq == std::string::npos) return false;
+  if (TrimBlanks(line.substr(0, eq)) != key) return false;
+  if (value) *value = line.substr(eq + 1);
+  return true;
+}
+
+// One line per entry: a value with a line break would otherwise start a key of its own.
+std::string OneLine(const std::string& value) {
+  std::string out = value;
+  for (char& c : out)
+    if (c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
+bool ReadBytes(const std::filesystem::path& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool WritableFolder(const std::filesystem::path& folder) {
+  return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::filesystem::path ProgramFolder() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return exe.parent_path();
+}
+
+std::filesystem::path UserConfigFolder() {
+  const passwd* pw = ::getpwuid(::getuid());
+  if (!pw || !pw->pw_dir || !*pw->pw_dir) return {};
+  return std::filesystem::path(pw->pw_dir) / ".config" / "smsclient";
+}
+
+}  // namespace
+
+std::string ProfileRead(const std::string& text, const std::string& section,
+                        const std::string& key) {
+  bool inSection = false;
+  for (const std::string& line : Lines(text)) {
+    std::string name;
+    if (SectionName(line, name)) {
+      inSection = name == section;
+      continue;
+    }
+    std::string value;
+    if (inSection && KeyLine(line, key, &value)) return value;
+  }
+  return {};
+}
+
+std::string ProfileWrite(const std::string& text, const std::string& section,
+                         const std::string& key, const std::string& value) {
+  std::vector<std::string> lines = Lines(text);
+  const std::string entry = key + "=" + OneLine(value);
+  bool inSection = false;
+  bool sectionFound = false;
+  size_t insertAt = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string name;
+    if (SectionName(lines[i], name)) {
+      if (inSection) break;  // end of our section
+      inSection = name == section;
+      if (inSection) {
+        sectionFound = true;
+        insertAt = i + 1;
+      }
+      continue;
+    }
+    if (!inSection) continue;
+    if (KeyLine(lines[i], key, nullptr)) {
+      lines[i] = entry;
+      insertAt = std::string::npos;
+      break;
+    }
+    if (!TrimBlanks(lines[i]).empty()) insertAt = i + 1;
+  }
+  if (insertAt != std::string::npos) {
+    if (sectionFound) {
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+    } else {
+      lines.push_back("[" + section + "]");
+      lines.push_back(entry);
+    }
+  }
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+ConfigFile::ConfigFile(std::filesystem::path path) : readPath_(path), writePath_(path) {}
+
+ConfigFile::ConfigFile(std::filesystem::path readPath, std::filesystem::path writePath)
+    : readPath_(std::move(readPath)), writePath_(std::move(writePath)) {}
+
+ConfigFile ConfigFile::Default() {
+  std::filesystem::path beside = ProgramFolder() / "Config.ini";
+  std::error_code ec;
+  bool fileWritable = !std::filesystem::exists(beside, ec) || ::access(beside.c_str(), W_OK) == 0;
+  if (WritableFolder(beside.parent_path()) && fileWritable) return ConfigFile(beside);
+  std::filesystem::path user = UserConfigFolder();
+  if (user.empty()) return ConfigFile(beside);
+  return ConfigFile(beside, user / "Config.ini");
+}
+
+std::string ConfigFile::Read(const std::string& key) const {
+  std::string bytes;
+  std::error_code ec;
+  const std::filesystem::path& from =
+      std::filesystem::exists(writePath_, ec) ? writePath_ : readPath_;
+  if (!ReadBytes(from, bytes)) return {};
+  return ProfileRead(GbkToUtf8(bytes), kConfigSection, key);
+}
+
+bool ConfigFile::Write(const std::string& key, const std::string& value) const {
+  std::error_code ec;
+  std::string bytes;
+  if (std::filesystem::exists(writePath_, ec)) {
+    ReadBytes(writePath_, bytes);
+  } else if (readPath_ != writePath_) {
+    ReadBytes(readPath_, bytes);  // carry the entries beside the program over
+  }
+  std::string text = ProfileWrite(GbkToUtf8(bytes), kConfigSection, key, value);
+  std::string out = Utf8ToGbk(text);
+
+  std::filesystem::path folder = writePath_.parent_path();
+  if (!folder.empty()) {
+    std::filesystem::create_directories(folder, ec);
+    if (!ec && folder.filename() == "smsclient") ::chmod(folder.c_str(), 0700);
+  }
+  std::string temp = writePath_.string() + ".XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());  // created 0600
+  if (fd < 0) return false;
+  bool ok = true;
+  const char* p = out.data();
+  size_t left = out.size();
+  while (ok && left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && ok;
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(name.data(), writePath_.c_str()) == 0;
+  if (!ok) ::unlink(name.data());
+  return ok;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Config.ini: the only state the client keeps between runs. One section, 信息, with the keys
+// 用户名, 密码 (the password's cipher text, never the plain password) and 记住密码. The file is
+// GBK text, as the platform's other clients write it.
+#include <filesystem>
+#include <string>
+
+inline constexpr const char* kConfigSection = "信息";
+inline constexpr const char* kConfigUserName = "用户名";
+inline constexpr const char* kConfigPassword = "密码";
+inline constexpr const char* kConfigRemember = "记住密码";
+
+// Pure profile-text operations on UTF-8 text, so the file handling below stays thin.
+// A missing section or key reads as the empty text. The value is everything after the first
+// "=", untouched: "1 " is not "1".
+std::string ProfileRead(const std::string& text, const std::string& section,
+                        const std::string& key);
+// Returns the text with key=value set inside section, adding the section or key when absent
+// and leaving every other line as it was.
+std::string ProfileWrite(const std::string& text, const std::string& section,
+                         const std::string& key, const std::string& value);
+
+class ConfigFile {
+ public:
+  // Reads and writes exactly this file.
+  explicit ConfigFile(std::filesystem::path path);
+  // Config.ini beside the program; where that folder is not writable, the user's configuration
+  // folder (~/.config/smsclient), still reading the copy beside the program until one is written.
+  static ConfigFile Default();
+
+  // Section 信息. Failures read as the empty text.
+  std::string Read(const std::string& key) const;
+  // Writes with owner-only permissions (the file holds the password's cipher text). Replaces
+  // the file in one step so a crash never leaves it half written. False when it could not be
+  // written; callers do not report that.
+  bool Write(const std::string& key, const std::string& value) const;
+
+  const std::filesystem::path& ReadPath() const { return readPath_; }
+  const std::filesystem::path& WritePath() const { return writePath_; }
+
+ private:
+  ConfigFile(std::filesystem::path readPath, std::filesystem::path writePath);
+  std::filesystem::path readPath_;
+  std::filesystem::path writePath_;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// The timers of the logged-in main window: the heartbeat that keeps balance, level and points
+// current, the one-time notice, and the run-time clock.
+#include <cstddef>
+#include <string>
+
+struct Shell;
+
+// What one heartbeat reply means for the status strip.
+struct HeartbeatReading {
+  bool refused = false;  // status "0": no more heartbeats in this process
+  bool show = false;     // exactly four fields: show balance, level and points
+  std::string balance;   // already normalised ("12.50" -> "12.5")
+  std::string level;
+  std::string points;
+};
+HeartbeatReading ReadHeartbeat(const std::string& reply);
+
+// The status strip places its units left to right with 5-pixel gaps, each value label 7 pixels
+// wide per GBK byte of its text.
+inline constexpr int kStripGap = 5;
+int StripTextWidth(const std::string& text);
+
+// Counts ticks of the run-time timer, not wall-clock time.
+struct RunClock {
+  long long hours = 0;
+  int minutes = 0;
+  int seconds = 0;
+  void Tick();
+  std::string Text() const;  // "运行:h小时m分s秒"
+};
+
+inline constexpr int kHeartbeatPeriodMs = 10000;
+
+// Handlers, installed by InstallSession.
+void OnHeartbeatTimer(Shell& shell);
+void Heartbeat(Shell& shell);  // one exchange, on the calling thread
+void OnNoticeTimer(Shell& shell);
+void OnRunClockTimer(Shell& shell);

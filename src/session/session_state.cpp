@@ -1,0 +1,6 @@
+#include "session/session_state.h"
+
+SessionState& Session() {
+  static SessionState session;
+  return session;
+}
