@@ -1,0 +1,933 @@
+#include "script/json_document.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Replies never nest deeply; anything deeper is refused so that neither the parser nor our own
+// recursive walks can exhaust the stack.
+constexpr int kMaxDepth = 512;
+// Writing far past the end of an array would make every index in between a hole; refuse
+// instead of allocating without bound.
+constexpr std::size_t kMaxArrayGrowth = 1u << 16;
+
+// Text stored by Set keeps each backslash as this character (UTF-8 of U+2400).
+constexpr std::string_view kMarker = "\xE2\x90\x80";
+
+// --- UTF-8 -------------------------------------------------------------------------------------
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid.
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  if (c < 0x80) return 1;
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+  }
+  return n;
+}
+
+// Texts come from the program as UTF-8; a malformed sequence is kept as U+FFFD so that the
+// document never holds text it cannot serialise.
+std::string ValidUtf8(std::string_view s) {
+  std::string out;
+  std::size_t i = 0;
+  bool clean = true;
+  while (i < s.size()) {
+    const std::size_t n = Utf8SequenceLength(s, i);
+    if (n == 0) {
+      if (clean) {
+        out.assign(s.substr(0, i));
+        clean = false;
+      }
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    if (!clean) out.append(s.substr(i, n));
+    i += n;
+  }
+  if (clean) return std::string(s);
+  return out;
+}
+
+std::uint32_t DecodeAt(std::string_view s, std::size_t i, std::size_t n) {
+  const auto b = [&](std::size_t k) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(s[k]));
+  };
+  switch (n) {
+    case 1:
+      return b(i);
+    case 2:
+      return ((b(i) & 0x1F) << 6) | (b(i + 1) & 0x3F);
+    case 3:
+      return ((b(i) & 0x0F) << 12) | ((b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F);
+    default:
+      return ((b(i) & 0x07) << 18) | ((b(i + 1) & 0x3F) << 12) | ((b(i + 2) & 0x3F) << 6) |
+             (b(i + 3) & 0x3F);
+  }
+}
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  std::size_t pos = text.find(from);
+  if (pos == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  while (pos != std::string::npos) {
+    out.append(text, start, pos - start);
+    out.append(to);
+    start = pos + from.size();
+    pos = text.find(from, start);
+  }
+  out.append(text, start, std::string::npos);
+  return out;
+}
+
+std::string MarkersToBackslashes(std::string text) {
+  return ReplaceAll(std::move(text), kMarker, "\\");
+}
+
+// --- numbers -----------------------------------------------------------------------------------
+
+// The script language's number-to-text form: the shortest digits that read back as the same
+// double, in plain notation unless the decimal exponent is 21 or more or below -6.
+void AppendNumber(std::string& out, double d) {
+  if (!std::isfinite(d)) {
+    out += std::isnan(d) ? "NaN" : (d > 0 ? "Infinity" : "-Infinity");
+    return;
+  }
+  if (d == 0) {
+    out += '0';
+    return;
+  }
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+  if (sci.front() == '-') {
+    out += '-';
+    sci.remove_prefix(1);
+  }
+  const std::size_t e = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e)) {
+    if (c != '.') digits += c;
+  }
+  int exp10 = 0;
+  std::string_view exp_text = sci.substr(e + 1);
+  if (exp_text.front() == '+') exp_text.remove_prefix(1);
+  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exp10);
+  const int k = static_cast<int>(digits.size());
+  const int n = exp10 + 1;  // position of the decimal point relative to the digits
+  if (k <= n && n <= 21) {
+    out += digits;
+    out.append(static_cast<std::size_t>(n - k), '0');
+  } else if (0 < n && n <= 21) {
+    out.append(digits, 0, static_cast<std::size_t>(n));
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(n), std::string::npos);
+  } else if (-6 < n && n <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-n), '0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (k > 1) {
+      out += '.';
+      out.append(digits, 1, std::string::npos);
+    }
+    out += 'e';
+    out += (n - 1 >= 0) ? '+' : '-';
+    out += std::to_string(std::abs(n - 1));
+  }
+}
+
+// --- serialiser --------------------------------------------------------------------------------
+
+bool MustEscapeAsHex(std::uint32_t cp) {
+  return cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD || (cp >= 0x600 && cp <= 0x604) ||
+         cp == 0x70F || cp == 0x17B4 || cp == 0x17B5 || (cp >= 0x200C && cp <= 0x200F) ||
+         (cp >= 0x2028 && cp <= 0x202F) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF ||
+         (cp >= 0xFFF0 && cp <= 0xFFFF);
+}
+
+void AppendQuoted(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        ++i;
+        continue;
+      case '\\':
+        out += "\\\\";
+        ++i;
+        continue;
+      case '\b':
+        out += "\\b";
+        ++i;
+        continue;
+      case '\t':
+        out += "\\t";
+        ++i;
+        continue;
+      case '\n':
+        out += "\\n";
+        ++i;
+        continue;
+      case '\f':
+        out += "\\f";
+        ++i;
+        continue;
+      case '\r':
+        out += "\\r";
+        ++i;
+        continue;
+      default:
+        break;
+    }
+    std::size_t n = Utf8SequenceLength(s, i);
+    std::uint32_t cp = n ? DecodeAt(s, i, n) : 0xFFFD;
+    if (n == 0) n = 1;
+    if (MustEscapeAsHex(cp)) {
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
+    } else {
+      out.append(s.substr(i, n));
+    }
+    i += n;
+  }
+  out += '"';
+}
+
+double NumberOf(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::number_integer:
+      return static_cast<double>(v.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+      return static_cast<double>(v.get<std::uint64_t>());
+    default:
+      return v.get<double>();
+  }
+}
+
+// Absent values (holes left by Delete) are written as null inside arrays.
+void Serialise(std::string& out, const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+    case Json::value_t::binary:
+      out += "null";
+      return;
+    case Json::value_t::boolean:
+      out += v.get<bool>() ? "true" : "false";
+      return;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: {
+      const double d = NumberOf(v);
+      if (std::isfinite(d)) {
+        AppendNumber(out, d);
+      } else {
+        out += "null";
+      }
+      return;
+    }
+    case Json::value_t::string:
+      AppendQuoted(out, v.get_ref<const std::string&>());
+      return;
+    case Json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& e : v) {
+        if (!first) out += ',';
+        first = false;
+        Serialise(out, e);
+      }
+      out += ']';
+      return;
+    }
+    case Json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [name, member] : v.items()) {
+        if (member.is_discarded()) continue;
+        if (!first) out += ',';
+        first = false;
+        AppendQuoted(out, name);
+        out += ':';
+        Serialise(out, member);
+      }
+      out += '}';
+      return;
+    }
+  }
+}
+
+std::string SerialiseForOutput(const Json& v) {
+  std::string out;
+  Serialise(out, v);
+  return MarkersToBackslashes(std::move(out));
+}
+
+// The script language's to-text conversion (before the marker is turned back).
+void AppendPlain(std::string& out, const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+      return;
+    case Json::value_t::boolean:
+      out += v.get<bool>() ? "true" : "false";
+      return;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+      AppendNumber(out, NumberOf(v));
+      return;
+    case Json::value_t::string:
+      out += v.get_ref<const std::string&>();
+      return;
+    case Json::value_t::array: {
+      bool first = true;
+      for (const auto& e : v) {
+        if (!first) out += ',';
+        first = false;
+        AppendPlain(out, e);
+      }
+      return;
+    }
+    case Json::value_t::object:
+      out += "[object Object]";
+      return;
+    case Json::value_t::binary:
+      return;
+  }
+}
+
+// --- parser ------------------------------------------------------------------------------------
+
+bool IsJsonSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool IsBlank(std::string_view text) {
+  for (char c : text) {
+    if (!IsJsonSpace(c)) return false;
+  }
+  return true;
+}
+
+// Nesting depth of a JSON text, counted without parsing; stops early past the limit.
+bool DepthWithinLimit(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+// A strict JSON parser: replies are data, never script. Nothing on failure.
+std::optional<Json> ParseJson(std::string_view text) {
+  if (!DepthWithinLimit(text, kMaxDepth)) return std::nullopt;
+  try {
+    Json v = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (v.is_discarded()) return std::nullopt;
+    return v;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+int DepthOf(const Json& v) {
+  if (!v.is_structured()) return 0;
+  int deepest = 0;
+  for (const auto& e : v) deepest = std::max(deepest, DepthOf(e));
+  return deepest + 1;
+}
+
+// A copy for a new document: holes become null, as they would after a round trip through text.
+Json DetachedCopy(const Json& v) {
+  if (v.is_discarded()) return Json(nullptr);
+  if (v.is_array()) {
+    Json out = Json::array();
+    for (const auto& e : v) out.push_back(DetachedCopy(e));
+    return out;
+  }
+  if (v.is_object()) {
+    Json out = Json::object();
+    for (const auto& [name, member] : v.items()) {
+      if (!member.is_discarded()) out[name] = DetachedCopy(member);
+    }
+    return out;
+  }
+  return v;
+}
+
+// Merges source into target: an array target takes the source's elements; otherwise each member
+// of the source replaces an absent, null, string or boolean member, merges into an object or
+// array member, and fails on a number member.
+bool Extend(Json& target, const Json& source) {
+  if (target.is_array()) {
+    if (source.is_array()) {
+      for (const auto& e : source) target.push_back(e);
+    }
+    return true;
+  }
+  if (!target.is_object()) return false;
+  const auto merge_member = [&](const std::string& name, const Json& value) {
+    auto it = target.find(name);
+    if (it == target.end() || it->is_discarded() || it->is_null() || it->is_string() ||
+        it->is_boolean()) {
+      target[name] = value;
+      return true;
+    }
+    if (it->is_structured()) return Extend(*it, value);
+    return false;
+  };
+  if (source.is_object()) {
+    for (const auto& [name, value] : source.items()) {
+      if (!merge_member(name, value)) return false;
+    }
+  } else if (source.is_array()) {
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      if (source[i].is_discarded()) continue;
+      if (!merge_member(std::to_string(i), source[i])) return false;
+    }
+  }
+  return true;
+}
+
+// --- paths -------------------------------------------------------------------------------------
+
+struct Accessor {
+  std::string name;       // member name
+  bool is_index = false;  // name is a canonical array index
+  std::size_t index = 0;
+};
+
+using Chain = std::vector<Accessor>;
+
+constexpr std::size_t kMaxIndexDigits = 9;
+
+Accessor IndexAccessor(std::size_t index) {
+  return Accessor{std::to_string(index), true, index};
+}
+
+Accessor NameAccessor(std::string name) {
+  Accessor a{std::move(name), false, 0};
+  const std::string& s = a.name;
+  if (!s.empty() && s.size() <= kMaxIndexDigits && (s == "0" || s[0] != '0') &&
+      s.find_first_not_of("0123456789") == std::string::npos) {
+    a.is_index = true;
+    a.index = std::stoul(s);
+  }
+  return a;
+}
+
+bool IsIdentStart(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80;
+}
+bool IsIdentPart(unsigned char c) {
+  return IsIdentStart(c) || (c >= '0' && c <= '9');
+}
+
+// Parses the accessors that follow the root name; nothing when the text is not a path.
+std::optional<Chain> ParseAccessors(std::string_view s) {
+  Chain chain;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] == '.') {
+      ++i;
+      const std::size_t start = i;
+      if (i >= s.size() || !IsIdentStart(static_cast<unsigned char>(s[i]))) return std::nullopt;
+      while (i < s.size() && IsIdentPart(static_cast<unsigned char>(s[i]))) ++i;
+      chain.push_back(NameAccessor(std::string(s.substr(start, i - start))));
+    } else if (s[i] == '[') {
+      ++i;
+      if (i >= s.size()) return std::nullopt;
+      if (s[i] >= '0' && s[i] <= '9') {
+        const std::size_t start = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        std::string_view digits = s.substr(start, i - start);
+        while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+        if (digits.size() > kMaxIndexDigits) return std::nullopt;
+        chain.push_back(IndexAccessor(std::stoul(std::string(digits))));
+      } else if (s[i] == '\'' || s[i] == '"') {
+        const char quote = s[i++];
+        std::string name;
+        for (;;) {
+          if (i >= s.size()) return std::nullopt;
+          char c = s[i++];
+          if (c == quote) break;
+          if (c == '\n' || c == '\r') return std::nullopt;
+          if (c == '\\') {
+            if (i >= s.size()) return std::nullopt;
+            c = s[i++];
+            switch (c) {
+              case 'n':
+                c = '\n';
+                break;
+              case 'r':
+                c = '\r';
+                break;
+              case 't':
+                c = '\t';
+                break;
+              case 'b':
+                c = '\b';
+                break;
+              case 'f':
+                c = '\f';
+                break;
+              case 'v':
+                c = '\v';
+                break;
+              case '0':
+                c = '\0';
+                break;
+              case 'u':
+              case 'x':
+                return std::nullopt;  // not needed by any caller
+              default:
+                break;
+            }
+          }
+          name += c;
+        }
+        chain.push_back(NameAccessor(std::move(name)));
+      } else {
+        return std::nullopt;
+      }
+      if (i >= s.size() || s[i] != ']') return std::nullopt;
+      ++i;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return chain;
+}
+
+// Outcome of walking a chain from the root.
+struct Lookup {
+  bool ok = false;              // false: the walk hit a null or absent value on the way
+  const Json* value = nullptr;  // null when the final value is absent
+  bool HasValue() const { return ok && value && !value->is_null() && !value->is_discarded(); }
+};
+
+const Json* Step(const Json& v, const Accessor& a) {
+  if (v.is_object()) {
+    auto it = v.find(a.name);
+    if (it == v.end() || it->is_discarded()) return nullptr;
+    return &*it;
+  }
+  if (v.is_array()) {
+    if (!a.is_index || a.index >= v.size() || v[a.index].is_discarded()) return nullptr;
+    return &v[a.index];
+  }
+  return nullptr;  // members of strings, numbers and booleans do not exist
+}
+
+Lookup Walk(const Json& root, const Chain& chain, std::size_t steps) {
+  Lookup r;
+  if (root.is_discarded()) return r;
+  const Json* v = &root;
+  for (std::size_t i = 0; i < steps; ++i) {
+    if (v == nullptr || v->is_null()) return r;
+    v = Step(*v, chain[i]);
+  }
+  r.ok = true;
+  r.value = v;
+  return r;
+}
+
+Lookup Walk(const Json& root, const Chain& chain) {
+  return Walk(root, chain, chain.size());
+}
+
+// The container that an assignment to the chain writes into, or null when it cannot be written.
+Json* Parent(Json& root, const Chain& chain) {
+  const Lookup up = Walk(root, chain, chain.size() - 1);
+  if (!up.HasValue()) return nullptr;
+  return const_cast<Json*>(up.value);
+}
+
+bool Assign(Json& root, const Chain& chain, Json value) {
+  if (chain.size() + static_cast<std::size_t>(DepthOf(value)) > kMaxDepth) return false;
+  if (chain.empty()) {
+    root = std::move(value);
+    return true;
+  }
+  Json* parent = Parent(root, chain);
+  if (parent == nullptr) return false;
+  const Accessor& last = chain.back();
+  if (parent->is_object()) {
+    (*parent)[last.name] = std::move(value);  // an existing member keeps its place
+    return true;
+  }
+  if (parent->is_array() && last.is_index) {
+    if (last.index >= parent->size()) {
+      if (last.index - parent->size() > kMaxArrayGrowth) return false;
+      while (parent->size() < last.index) parent->push_back(Json(Json::value_t::discarded));
+      parent->push_back(std::move(value));
+    } else {
+      (*parent)[last.index] = std::move(value);
+    }
+    return true;
+  }
+  return false;
+}
+
+struct ResolvedPath {
+  std::string absolute;
+  std::optional<Chain> chain;  // nothing when the text is not a path
+};
+
+ResolvedPath ResolvePath(const Json& root, std::string_view raw) {
+  const std::string path = ValidUtf8(raw);
+  if (path.size() >= 2 && path[0] == 'd' && path[1] == 'a') {
+    // Taken as written when it already names a value.
+    auto chain = ParseAccessors(std::string_view(path).substr(2));
+    if (chain && Walk(root, *chain).HasValue()) return {path, std::move(chain)};
+  }
+  ResolvedPath r;
+  if (path.empty()) {
+    r.absolute = "da";
+  } else if (path[0] == '[') {
+    r.absolute = "da" + path;
+  } else {
+    r.absolute = "da." + path;
+  }
+  r.chain = ParseAccessors(std::string_view(r.absolute).substr(2));
+  return r;
+}
+
+Chain WithElement(Chain chain, int index) {
+  if (index >= 0) {
+    chain.push_back(IndexAccessor(static_cast<std::size_t>(index)));
+  } else {
+    chain.push_back(Accessor{std::to_string(index), false, 0});
+  }
+  return chain;
+}
+
+}  // namespace
+
+struct JsonEngine {
+  Json root = Json::object();
+};
+
+namespace {
+
+// Value at a path, or null when the read fails (null and absent values included).
+const Json* ReadValue(const std::shared_ptr<JsonEngine>& engine, std::string_view path,
+                      std::optional<int> element = std::nullopt) {
+  if (!engine) return nullptr;
+  ResolvedPath p = ResolvePath(engine->root, path);
+  if (!p.chain) return nullptr;
+  const Chain chain = element ? WithElement(std::move(*p.chain), *element) : std::move(*p.chain);
+  const Lookup l = Walk(engine->root, chain);
+  return l.HasValue() ? l.value : nullptr;
+}
+
+// Serialised value at a path: "null" for a null value, empty text when the read fails.
+std::string JsonAt(const std::shared_ptr<JsonEngine>& engine, std::string_view path,
+                   std::optional<int> element = std::nullopt) {
+  if (!engine) return {};
+  ResolvedPath p = ResolvePath(engine->root, path);
+  if (!p.chain) return {};
+  const Chain chain = element ? WithElement(std::move(*p.chain), *element) : std::move(*p.chain);
+  const Lookup l = Walk(engine->root, chain);
+  if (!l.ok || l.value == nullptr) return {};
+  return SerialiseForOutput(*l.value);
+}
+
+}  // namespace
+
+JsonDocument::JsonDocument() {
+  Initialize();
+}
+JsonDocument::JsonDocument(std::shared_ptr<JsonEngine> engine) : engine_(std::move(engine)) {}
+JsonDocument::~JsonDocument() = default;
+JsonDocument::JsonDocument(JsonDocument&&) noexcept = default;
+JsonDocument& JsonDocument::operator=(JsonDocument&&) noexcept = default;
+
+void JsonDocument::Destroy() {
+  engine_.reset();
+}
+
+JsonDocument JsonDocument::Copy() const {
+  return JsonDocument(engine_);
+}
+
+void JsonDocument::Initialize() {
+  engine_ = std::make_shared<JsonEngine>();
+}
+
+bool JsonDocument::Parse(std::string_view text) {
+  if (!engine_) return false;
+  auto fresh = std::make_shared<JsonEngine>();
+  if (IsBlank(text)) {
+    fresh->root = Json(Json::value_t::discarded);
+  } else if (auto v = ParseJson(text)) {
+    fresh->root = std::move(*v);
+  } else {
+    fresh->root = nullptr;
+  }
+  engine_ = std::move(fresh);
+  return !engine_->root.is_null() && !engine_->root.is_discarded();
+}
+
+void JsonDocument::Clear() {
+  if (engine_) engine_->root = Json::object();
+}
+
+std::string JsonDocument::ToText() const {
+  if (!engine_ || engine_->root.is_discarded()) return {};
+  return SerialiseForOutput(engine_->root);
+}
+
+bool JsonDocument::Set(std::string_view path, std::string_view value, bool as_json) {
+  if (!engine_) return false;
+  ResolvedPath p = ResolvePath(engine_->root, path);
+  if (!p.chain) return false;
+  if (!as_json) {
+    return Assign(engine_->root, *p.chain, Json(ReplaceAll(ValidUtf8(value), "\\", kMarker)));
+  }
+  auto parsed = ParseJson(value.empty() ? std::string_view("{}") : value);
+  if (!parsed) return false;
+  const Lookup existing = Walk(engine_->root, *p.chain);
+  if (existing.HasValue()) {
+    Json merged = *existing.value;
+    if (!Extend(merged, *parsed)) return false;
+    return Assign(engine_->root, *p.chain, std::move(merged));
+  }
+  return Assign(engine_->root, *p.chain, std::move(*parsed));
+}
+
+bool JsonDocument::SetRaw(std::string_view path, std::string_view json_text) {
+  if (!engine_) return false;
+  ResolvedPath p = ResolvePath(engine_->root, path);
+  if (!p.chain) return false;
+  auto parsed = ParseJson(json_text);
+  if (!parsed) return false;
+  return Assign(engine_->root, *p.chain, std::move(*parsed));
+}
+
+bool JsonDocument::Resolve(std::string& path) const {
+  if (!engine_) return false;
+  ResolvedPath p = ResolvePath(engine_->root, path);
+  path = p.absolute;
+  return p.chain && Walk(engine_->root, *p.chain).HasValue();
+}
+
+int JsonDocument::TypeOf(std::string_view path) const {
+  const Json* v = ReadValue(engine_, path);
+  if (v == nullptr) return kNullOrAbsent;
+  switch (v->type()) {
+    case Json::value_t::boolean:
+      return kBoolean;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+      return kNumber;
+    case Json::value_t::object:
+      return kObject;
+    case Json::value_t::array:
+      return kArray;
+    case Json::value_t::string:
+      return kString;
+    default:
+      return kOther;
+  }
+}
+
+std::string JsonDocument::GetText(std::string_view path, bool as_json) const {
+  if (as_json) return JsonAt(engine_, path);
+  const Json* v = ReadValue(engine_, path);
+  if (v == nullptr) return {};
+  std::string out;
+  AppendPlain(out, *v);
+  return MarkersToBackslashes(std::move(out));
+}
+
+int JsonDocument::MemberNames(std::string_view path, std::vector<std::string>& names) const {
+  names.clear();
+  const Json* v = ReadValue(engine_, path);
+  if (v == nullptr || !v->is_object()) return 0;
+  for (const auto& [name, member] : v->items()) {
+    if (!member.is_discarded()) names.push_back(name);
+  }
+  return static_cast<int>(names.size());
+}
+
+int JsonDocument::Count(std::string_view path) const {
+  const Json* v = ReadValue(engine_, path);
+  if (v == nullptr || !v->is_array()) return 0;
+  return static_cast<int>(v->size());
+}
+
+JsonDocument JsonDocument::GetDocument(std::string_view path) const {
+  auto engine = std::make_shared<JsonEngine>();
+  engine->root = Json(Json::value_t::discarded);
+  if (engine_) {
+    ResolvedPath p = ResolvePath(engine_->root, path);
+    if (p.chain) {
+      const Lookup l = Walk(engine_->root, *p.chain);
+      if (l.ok && l.value) engine->root = DetachedCopy(*l.value);
+    }
+  }
+  return JsonDocument(std::move(engine));
+}
+
+bool JsonDocument::Append(std::string_view value, std::string_view path, bool as_json) {
+  if (!engine_) return false;
+  ResolvedPath p = ResolvePath(engine_->root, path);
+  if (!p.chain) return false;
+  Json item;
+  if (as_json) {
+    auto parsed = ParseJson(value);
+    if (!parsed) return false;
+    item = std::move(*parsed);
+  } else {
+    item = ValidUtf8(value);
+  }
+  if (p.chain->size() + 1 + static_cast<std::size_t>(DepthOf(item)) > kMaxDepth) return false;
+  const Lookup l = Walk(engine_->root, *p.chain);
+  if (!(l.ok && l.value && l.value->is_array())) {
+    if (!Assign(engine_->root, *p.chain, Json::array())) return false;
+  }
+  Json* array = const_cast<Json*>(Walk(engine_->root, *p.chain).value);
+  array->push_back(std::move(item));
+  return true;
+}
+
+JsonDocument JsonDocument::GetElementDocument(int index, std::string_view path) const {
+  auto engine = std::make_shared<JsonEngine>();
+  engine->root = Json(Json::value_t::discarded);
+  if (engine_) {
+    ResolvedPath p = ResolvePath(engine_->root, path);
+    if (p.chain) {
+      const Lookup l = Walk(engine_->root, WithElement(std::move(*p.chain), index));
+      if (l.ok && l.value) engine->root = DetachedCopy(*l.value);
+    }
+  }
+  return JsonDocument(std::move(engine));
+}
+
+std::string JsonDocument::GetElementText(int index, std::string_view path, bool as_json) const {
+  if (as_json) return JsonAt(engine_, path, index);
+  const Json* v = ReadValue(engine_, path, index);
+  if (v == nullptr || !v->is_string()) return {};
+  return MarkersToBackslashes(v->get<std::string>());
+}
+
+bool JsonDocument::SetElement(int index, std::string_view path, std::string_view value,
+                              bool as_json) {
+  if (!engine_) return false;
+  ResolvedPath p = ResolvePath(engine_->root, path);
+  if (!p.chain) return false;
+  Json item;
+  if (as_json) {
+    auto parsed = ParseJson(value);
+    if (!parsed) return false;
+    item = std::move(*parsed);
+  } else {
+    item = ValidUtf8(value);
+  }
+  return Assign(engine_->root, WithElement(std::move(*p.chain), index), std::move(item));
+}
+
+bool JsonDocument::RemoveElement(int index, std::string_view path) {
+  if (!engine_ || index < 0) return false;
+  ResolvedPath p = ResolvePath(engine_->root, path);
+  if (!p.chain) return false;
+  const Lookup l = Walk(engine_->root, *p.chain);
+  if (!l.HasValue() || !l.value->is_array()) return false;
+  Json& array = *const_cast<Json*>(l.value);
+  if (static_cast<std::size_t>(index) >= array.size()) return false;
+  array.erase(static_cast<std::size_t>(index));
+  return true;
+}
+
+bool JsonDocument::Delete(std::string_view path) {
+  if (!engine_) return false;
+  ResolvedPath p = ResolvePath(engine_->root, path);
+  if (!p.chain || p.chain->empty()) return false;
+  Json* parent = Parent(engine_->root, *p.chain);
+  if (parent == nullptr) return false;
+  const Accessor& last = p.chain->back();
+  if (parent->is_object()) {
+    parent->erase(last.name);
+    return true;
+  }
+  if (parent->is_array()) {
+    if (last.is_index && last.index < parent->size()) {
+      (*parent)[last.index] = Json(Json::value_t::discarded);
+    }
+    return true;
+  }
+  return false;
+}
+
+bool JsonDocument::SetNumber(std::string_view path, double value) {
+  if (!engine_) return false;
+  ResolvedPath p = ResolvePath(engine_->root, path);
+  if (!p.chain) return false;
+  return Assign(engine_->root, *p.chain, Json(value));
+}
+
+double JsonDocument::GetNumber(std::string_view path) const {
+  const Json* v = ReadValue(engine_, path);
+  if (v == nullptr || !v->is_number()) return 0;
+  return NumberOf(*v);
+}
+
+std::string JsonDocument::GetJson(std::string_view path) const {
+  return JsonAt(engine_, path);
+}
+
+std::shared_ptr<JsonEngine> JsonDocument::Engine() const {
+  return engine_;
+}
