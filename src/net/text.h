@@ -14,6 +14,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,6 +45,10 @@ std::string Trim(std::string_view text);
 // The first / last n bytes; n <= 0 gives the empty text, n beyond the length the whole text.
 std::string Left(std::string_view text, long long n);
 std::string Right(std::string_view text, long long n);
+
+// Byte length (1-4) of the character starting at 0-based `offset`; a byte that does not
+// begin a well-formed UTF-8 sequence is a character of length 1. 0 past the end.
+std::size_t CharLengthAt(std::string_view text, std::size_t offset);
 
 // Integers in plain decimal, fractions as "%.13g" (always with a '.' whatever the locale).
 std::string NumberToText(double value);
