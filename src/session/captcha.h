@@ -18,5 +18,3 @@ std::string CaptchaRequestBody(const std::string& id);
 // One fetch, on the calling thread (callers start it on a worker). No reply leaves an empty
 // picture; nothing is shown to the user.
 void FetchCaptcha(FormCatalogue& model, CaptchaKind kind);
-// Starts FetchCaptcha on a worker.
-void StartCaptchaFetch(FormCatalogue& model, CaptchaKind kind);

@@ -1,0 +1,120 @@
+#include "net/gbk.h"
+#include "net/text.h"
+#include "protocol/api_call.h"
+#include "protocol/password_cipher.h"
+#include "script/json_document.h"
+#include "session/captcha.h"
+#include "session/heartbeat.h"
+#include "session/post_login_hooks.h"
+#include "session/session_state.h"
+#include "session/shell.h"
+#include "session/units.h"
+#include "ui/model.h"
+
+using namespace units;
+
+namespace {
+
+// The first check that fails, or the empty text.
+std::string LoginProblem(const std::string& account, const std::string& password,
+                         const std::string& captcha) {
+  if (account.empty()) return "请输入账号";
+  if (password.empty()) return "请输入密码";
+  if (captcha.empty()) return "请输入验证码";
+  if (GbkLength(captcha) != 5) return "验证码错误";
+  return {};
+}
+
+void StoreUser(const std::string& reply) {
+  JsonDocument doc;
+  doc.Clear();
+  doc.Parse(reply);
+  Session().Update([&](SessionTexts& t) {
+    t.userName = doc.GetText("[0]['User_Name']");
+    t.token = doc.GetText("[0]['User_Token']");
+    t.telephone = doc.GetText("[0]['User_Tel']");
+    t.personalName = doc.GetText("[0]['User_ChName']");
+    t.paymentAccount = doc.GetText("[0]['User_Alipay']");
+    t.qqNumber = doc.GetText("[0]['User_QQ']");
+    t.email = doc.GetText("[0]['User_Email']");
+  });
+}
+
+// Places `unit` 5 pixels right of `previous`.
+void PlaceAfter(FormCatalogue& m, const char* previous, const char* unit) {
+  Rect p = m.Geometry(kMain, previous);
+  m.SetLeft(kMain, unit, p.x + p.w + kStripGap);
+}
+
+}  // namespace
+
+void Login(Shell& shell) {
+  FormCatalogue& m = shell.model;
+  const std::string account = m.Text(kMain, kAccount);
+  const std::string password = m.Text(kMain, kPassword);
+  const std::string captcha = m.Text(kMain, kLoginCaptcha);
+  if (std::string problem = LoginProblem(account, password, captcha); !problem.empty()) {
+    m.MessageBox(problem, "登陆");
+    return;
+  }
+
+  // A password box that still holds the remembered cipher text is sent as it is; anything
+  // else the user typed is enciphered first.
+  const std::string remembered = shell.config.Read(kConfigPassword);
+  const std::string sentPassword =
+      password == remembered ? Trim(password) : PasswordCipher(Trim(password));
+  ApiEnvelope envelope;
+  envelope.Set("act", "Login")
+      .Set("VerifyCodeID", Session().Get(&SessionTexts::loginCaptchaId))
+      .Set("VerifyCode", Trim(captcha))
+      .Set("Name", Trim(account))
+      .Set("Password", sentPassword);
+  const std::string reply = ApiCall(envelope, BodyMode::WholeTextEscape);
+
+  if (ReplyStatus(reply) == "0") {
+    m.MessageBox(ReplyMessage(reply));
+    shell.Spawn([&shell] { FetchCaptcha(shell.model, CaptchaKind::Login); });
+    return;
+  }
+  StoreUser(reply);
+  if (Session().Token().empty()) {
+    m.MessageBox("系统错误");
+    return;
+  }
+
+  shell.Spawn([&shell] { PostLoginSetup(shell); });
+  m.SetTimerPeriod(kMain, kHeartbeatTimer, 1);
+
+  if (m.Checked(kMain, kRemember)) {
+    // Remember what was sent: the cipher of the trimmed password. Enciphering the untrimmed
+    // box text would store a password the platform never accepted, and the next remembered
+    // login with it would be refused.
+    if (password != remembered) shell.config.Write(kConfigPassword, sentPassword);
+    shell.config.Write(kConfigUserName, account);
+  } else {
+    shell.config.Write(kConfigPassword, "");
+    shell.config.Write(kConfigUserName, "");
+  }
+}
+
+void RememberSwitch(Shell& shell) {
+  shell.config.Write(kConfigRemember, shell.model.Checked(kMain, kRemember) ? "1" : "0");
+}
+
+void PostLoginSetup(Shell& shell) {
+  FormCatalogue& m = shell.model;
+  const std::string name = Session().UserName();
+  m.SetCaption(kMain, kStripName, name);
+  m.SetWidth(kMain, kStripName, StripTextWidth(name));
+  PlaceAfter(m, kStripName, kStripProfile);
+  PlaceAfter(m, kStripProfile, kStripLine1);
+  PlaceAfter(m, kStripLine1, kStripBalanceLabel);
+
+  for (int page = 0; page <= kLastWorkingPage; ++page) m.SetPageSelectable(kMain, kTabs, page, true);
+  m.SetPageSelectable(kMain, kTabs, kLoginPage, false);
+  m.SetTimerPeriod(kMain, kNoticeTimer, 100);
+
+  PostLoginHooks hooks = CurrentPostLoginHooks();
+  if (hooks.rechargeRemark) shell.Spawn(hooks.rechargeRemark);
+  if (hooks.regionList) shell.Spawn(hooks.regionList);
+}

@@ -1,0 +1,117 @@
+#include <cmath>
+
+#include "net/connection_request.h"
+#include "protocol/api_call.h"
+#include "script/json_document.h"
+#include "session/captcha.h"
+#include "session/session_state.h"
+#include "session/shell.h"
+#include "session/units.h"
+#include "ui/grid_setup.h"
+#include "ui/model.h"
+#include "util/date_time.h"
+
+using namespace units;
+
+namespace {
+
+void RestoreCredentials(Shell& shell) {
+  FormCatalogue& m = shell.model;
+  m.SetText(kMain, kPassword, shell.config.Read(kConfigPassword));
+  m.SetText(kMain, kAccount, shell.config.Read(kConfigUserName));
+  m.SetChecked(kMain, kRemember, shell.config.Read(kConfigRemember) == "1");
+}
+
+void LockWorkingPages(FormCatalogue& m) {
+  for (int page = 0; page <= kLastWorkingPage; ++page) m.SetPageSelectable(kMain, kTabs, page, false);
+  m.SetPageSelectable(kMain, kTabs, kLoginPage, true);
+}
+
+void ApplyRegistrationSwitch(FormCatalogue& m) {
+  if (Session().Get(&SessionTexts::registrationSwitch) == "1") return;
+  m.SetCaption(kMain, kRegisterButton, "注册功能已关闭");
+  m.SetEnabled(kMain, kRegisterButton, false);
+}
+
+// The detail pages query whole days: from 00:00:00 of the first day to 23:59:59 of the last.
+void PrepareDatePickers(FormCatalogue& m) {
+  const char* withTime[] = {"日期框1", "日期框2", "日期框5", "日期框6"};
+  const char* dateOnly[] = {"日期框3", "日期框4", "日期框7", "日期框8"};
+  for (const char* u : withTime) m.SetDateFormat(kMain, u, "yyyy-MM-dd HH:mm:ss");
+  for (const char* u : dateOnly) m.SetDateFormat(kMain, u, "yyyy-MM-dd");
+  const double today = std::floor(CurrentDateTime());
+  auto dayOf = [&](const char* u) {
+    double v = m.DateValue(kMain, u);
+    return v == 0 ? today : std::floor(v);  // an unset picker shows today
+  };
+  const double lastSecond = (24.0 * 3600 - 1) / (24.0 * 3600);
+  m.SetDateValue(kMain, "日期框1", dayOf("日期框1"));
+  m.SetDateValue(kMain, "日期框5", dayOf("日期框5"));
+  m.SetDateValue(kMain, "日期框2", dayOf("日期框2") + lastSecond);
+  m.SetDateValue(kMain, "日期框6", dayOf("日期框6") + lastSecond);
+}
+
+}  // namespace
+
+void RunStartup(Shell& shell) {
+  FormCatalogue& m = shell.model;
+  const std::string url = "http://" + shell.platformHost + "/yui.ashx";
+  Session().Set(&SessionTexts::endpointUrl, url);
+  SetApiEndpoint(url);
+
+  shell.pool.Start(std::nullopt, 200);
+  m.SetCursor(kMain, kWindowPicker, "crosshair");
+  RestoreCredentials(shell);
+  LockWorkingPages(m);
+  shell.Spawn([&shell] { FetchCaptcha(shell.model, CaptchaKind::Login); });
+  shell.Spawn([&shell] { GridSetup(shell.model); });
+
+  // The parameters decide what the logged-out window shows, so start-up waits for them.
+  ApplyPlatformParameters(m, ApiCallRaw("{\"act\":\"PagPara\"}"));
+  ApplyRegistrationSwitch(m);
+  PrepareDatePickers(m);
+  shell.Spawn([&shell] { FetchCaptcha(shell.model, CaptchaKind::Registration); });
+  shell.Spawn([&shell] { FetchPaymentPicture(shell.model); });
+}
+
+void ApplyPlatformParameters(FormCatalogue& m, const std::string& reply) {
+  JsonDocument doc;
+  if (!doc.Parse(reply)) return;
+  const int count = doc.Count("");
+  for (int i = 0; i < count; ++i) {
+    const std::string at = "[" + std::to_string(i) + "]";
+    const std::string key = doc.GetText(at + "['Para_Key']");
+    const std::string value = doc.GetText(at + "['Para_Value']");
+    if (key == "U_LoginText") {
+      m.SetCaption(kMain, kLoginTitle, value);
+    } else if (key == "U_FormText") {
+      m.SetTitle(kMain, "[用户端]" + value);
+    } else if (key == "U_Notice") {
+      Session().Set(&SessionTexts::noticeText, value);
+    } else if (key == "U_AliPic") {
+      Session().Set(&SessionTexts::paymentPictureAddress, value);
+    } else if (key == "U_ApiSite") {
+      Session().Set(&SessionTexts::apiHelpAddress, value);
+    } else if (key == "U_AliName") {
+      Session().Set(&SessionTexts::paymentAccountName, value);
+    } else if (key == "U_Regist") {
+      Session().Set(&SessionTexts::registrationSwitch, value);
+    }
+  }
+}
+
+void FetchPaymentPicture(FormCatalogue& m) {
+  ConnectionRequest request;
+  request.url = Session().Get(&SessionTexts::paymentPictureAddress);
+  std::string picture;
+  if (!request.url.empty()) picture = SendConnectionRequest(request).body;
+  m.SetPicture(kMain, kPaymentPicture, std::move(picture));
+  m.SetCaption(kMain, kPaymentName, Session().Get(&SessionTexts::paymentAccountName));
+}
+
+bool MayCloseMainWindow(FormCatalogue& m) {
+  // Before login there is nothing to lose: close without asking.
+  if (m.PageSelectable(kMain, kTabs, kLoginPage)) return true;
+  return m.MessageBox("确定退出\r\n" + m.Title(kMain) + "？", "提示", MessageIcon::Question,
+                      MessageButtons::OkCancel);
+}
