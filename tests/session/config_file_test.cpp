@@ -1,0 +1,112 @@
+#include "session/config_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "net/gbk.h"
+
+namespace {
+
+struct ReadCase {
+  const char* text;
+  const char* key;
+  const char* expected;
+};
+
+TEST(ProfileText, ReadsTheValueOfAKeyInsideItsSectionOnly) {
+  const ReadCase cases[] = {
+      {"[信息]\n用户名=abc\n密码=F00D\n", "用户名", "abc"},
+      {"[信息]\r\n用户名=abc\r\n", "用户名", "abc"},
+      {"[信息]\n记住密码=1 \n", "记住密码", "1 "},     // the value is not trimmed
+      {"[其他]\n用户名=x\n[信息]\n密码=y\n", "用户名", ""},  // key of another section
+      {"用户名=x\n", "用户名", ""},                        // no section at all
+      {"[信息]\n用户名=a=b\n", "用户名", "a=b"},          // only the first "=" splits
+      {"", "用户名", ""},
+      {" [信息] \n 用户名 =v\n", "用户名", "v"},
+  };
+  for (const ReadCase& c : cases) {
+    EXPECT_EQ(ProfileRead(c.text, "信息", c.key), c.expected) << c.text;
+  }
+}
+
+TEST(ProfileText, WritingReplacesAddsAndKeepsOtherLines) {
+  std::string text = ProfileWrite("", "信息", "用户名", "abc");
+  EXPECT_EQ(text, "[信息]\n用户名=abc\n");
+  text = ProfileWrite(text, "信息", "密码", "C1");
+  text = ProfileWrite(text, "信息", "用户名", "");
+  EXPECT_EQ(text, "[信息]\n用户名=\n密码=C1\n");
+
+  std::string mixed = "; note\n[其他]\nk=1\n[信息]\n用户名=old\n\n[尾]\nz=2\n";
+  std::string out = ProfileWrite(mixed, "信息", "记住密码", "1");
+  EXPECT_EQ(out, "; note\n[其他]\nk=1\n[信息]\n用户名=old\n记住密码=1\n\n[尾]\nz=2\n");
+  EXPECT_EQ(ProfileRead(out, "其他", "k"), "1");
+  EXPECT_EQ(ProfileRead(out, "尾", "z"), "2");
+}
+
+TEST(ProfileText, ALineBreakInAValueCannotAddAKey) {
+  std::string text = ProfileWrite("", "信息", "用户名", "a\n记住密码=1");
+  EXPECT_EQ(ProfileRead(text, "信息", "记住密码"), "");
+}
+
+class ConfigFileOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/session-config-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    ::chmod(folder_.c_str(), 0700);
+    std::filesystem::remove_all(folder_);
+  }
+  std::string Bytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::filesystem::path folder_;
+};
+
+TEST_F(ConfigFileOnDisk, WritesGbkTextThatOnlyTheOwnerCanRead) {
+  ConfigFile config(folder_ / "Config.ini");
+  ASSERT_TRUE(config.Write("用户名", "张三abc"));
+  ASSERT_TRUE(config.Write("记住密码", "1"));
+  EXPECT_EQ(Bytes(folder_ / "Config.ini"), Utf8ToGbk("[信息]\n用户名=张三abc\n记住密码=1\n"));
+  struct stat st {};
+  ASSERT_EQ(::stat((folder_ / "Config.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(config.Read("用户名"), "张三abc");
+  EXPECT_EQ(config.Read("密码"), "");
+  // No temporary file is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST_F(ConfigFileOnDisk, AFileThatIsNotGbkReadsWithoutHarm) {
+  {
+    std::ofstream out(folder_ / "Config.ini", std::ios::binary);
+    out << "\xff\xfe\x80[\xd0\xc5\xcf\xa2]\n\x81\n" << std::string("\0\xff", 2);
+  }
+  ConfigFile config(folder_ / "Config.ini");
+  EXPECT_EQ(config.Read("用户名"), "");
+  EXPECT_TRUE(config.Write("用户名", "abc"));
+  EXPECT_EQ(config.Read("用户名"), "abc");
+}
+
+TEST_F(ConfigFileOnDisk, APlaceThatCannotBeWrittenFailsQuietly) {
+  // A regular file where the folder should be: no user, root included, can write there.
+  std::ofstream(folder_ / "blocker") << "x";
+  ConfigFile config(folder_ / "blocker" / "Config.ini");
+  EXPECT_FALSE(config.Write("用户名", "abc"));
+  EXPECT_EQ(config.Read("用户名"), "");
+}
+
+TEST_F(ConfigFileOnDisk, MissingFileReadsEmpty) {
+  EXPECT_EQ(ConfigFile(folder_ / "none" / "Config.ini").Read("密码"), "");
+}
+
+}  // namespace
