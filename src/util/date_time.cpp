@@ -266,12 +266,25 @@ double CurrentDateTime() {
                       local.tm_min, local.tm_sec);
 }
 
-bool LocaleUses24HourClock() {
-  const TimeLocale loc;
-  const std::string format = loc.Info(T_FMT);
+bool TimeFormatIs24Hour(std::string_view format) {
   // %I, %l and %r are the 12-hour conversions; everything else (%H, %k, %T, %R) is 24-hour.
-  return format.find("%I") == std::string::npos && format.find("%l") == std::string::npos &&
-         format.find("%r") == std::string::npos;
+  for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    std::size_t k = i + 1;
+    while (k < format.size() && (format[k] == 'E' || format[k] == 'O' || format[k] == '-' ||
+                                 format[k] == '_' || format[k] == '0' || format[k] == '^')) {
+      ++k;  // flags and modifiers
+    }
+    if (k < format.size() && (format[k] == 'I' || format[k] == 'l' || format[k] == 'r')) {
+      return false;
+    }
+    i = k;  // "%%" and the conversion itself are skipped as a whole
+  }
+  return true;
+}
+
+bool LocaleUses24HourClock() {
+  return TimeFormatIs24Hour(TimeLocale().Info(T_FMT));
 }
 
 std::string FormatWithPictures(double value, std::string_view datePicture,

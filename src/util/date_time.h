@@ -24,6 +24,8 @@ std::string FormatDateTimeWithClock(double value, int style, int part, bool use2
 
 // True when the user's default locale writes times with a 24-hour clock.
 bool LocaleUses24HourClock();
+// The rule it applies to the locale's strftime time format: %I, %l and %r are 12-hour.
+bool TimeFormatIs24Hour(std::string_view strftimeFormat);
 
 // The date by the date picture followed by the time by the time picture.
 // Date pictures: yyyy, yy, y, MMMM, MMM, MM, M, dddd, ddd, dd, d. Time pictures: HH, H,
