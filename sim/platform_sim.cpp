@@ -1,0 +1,453 @@
+#include "platform_sim.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "picture.h"
+#include "request_decoding.h"
+#include "sim_server.h"
+
+using nlohmann::json;
+using namespace platform_sim;
+
+namespace {
+
+const OperationInfo* FindOperation(std::string_view act) {
+  for (const auto* table : {&AccountOperations(), &NumberOperations(), &RecordOperations()}) {
+    for (const auto& op : *table) {
+      if (op.act == act) return &op;
+    }
+  }
+  return nullptr;
+}
+
+Reply Refuse(std::string_view message) { return Reply{"0|" + std::string(message)}; }
+
+// The cookies the client always sends: a (a millisecond timestamp), b=clit, c=exe and d (empty).
+bool CookieIsComplete(const std::string& header) {
+  bool a = false, b = false, c = false, d = false;
+  size_t pos = 0;
+  while (pos <= header.size()) {
+    size_t end = header.find(';', pos);
+    if (end == std::string::npos) end = header.size();
+    std::string piece = Trim(std::string_view(header).substr(pos, end - pos));
+    size_t eq = piece.find('=');
+    if (eq != std::string::npos) {
+      std::string name = Trim(std::string_view(piece).substr(0, eq));
+      std::string value = Trim(std::string_view(piece).substr(eq + 1));
+      if (name == "a") {
+        a = !value.empty() && value.size() <= 20 &&
+            value.find_first_not_of("0123456789") == std::string::npos;
+      } else if (name == "b") {
+        b = value == "clit";
+      } else if (name == "c") {
+        c = value == "exe";
+      } else if (name == "d") {
+        d = true;
+      }
+    }
+    pos = end + 1;
+  }
+  return a && b && c && d;
+}
+
+std::optional<UserRow> SessionUser(Store& store, const std::string& token, const std::string& name,
+                                   std::int64_t now, std::string* refusal) {
+  if (token.empty()) {
+    *refusal = "未登录,请先登录";
+    return std::nullopt;
+  }
+  auto q = store.Prepare("SELECT id, token_expires, name FROM users WHERE token = ?");
+  q.Bind(1, token);
+  if (!q.Step()) {
+    *refusal = "登录已失效,请重新登录";
+    return std::nullopt;
+  }
+  std::int64_t id = q.Int(0);
+  std::int64_t expires = q.Int(1);
+  std::string user_name = q.Text(2);
+  if (sqlite3_stricmp(user_name.c_str(), name.c_str()) != 0) {
+    *refusal = "登录已失效,请重新登录";
+    return std::nullopt;
+  }
+  if (expires < now) {
+    *refusal = "登录已过期,请重新登录";
+    return std::nullopt;
+  }
+  // Sliding expiry, written at most once a minute so that polling stays read-only.
+  if (expires - now < kSessionLifetimeMs - 60 * 1000) {
+    store.Prepare("UPDATE users SET token_expires = ? WHERE id = ?").Bind(1, now + kSessionLifetimeMs).Bind(2, id).Run();
+  }
+  return LoadUser(store, id);
+}
+
+}  // namespace
+
+namespace platform_sim {
+
+std::string Call::Field(std::string_view name) const {
+  auto it = body.find(name);
+  if (it == body.end()) throw Refusal{"缺少参数" + std::string(name)};
+  if (it->is_string()) return it->get<std::string>();
+  if (it->is_number()) return it->dump();
+  throw Refusal{"参数" + std::string(name) + "格式错误"};
+}
+
+std::string Call::OptionalField(std::string_view name) const {
+  if (body.find(name) == body.end()) return {};
+  return Field(name);
+}
+
+std::string Trim(std::string_view text) {
+  size_t b = text.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  size_t e = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(b, e - b + 1));
+}
+
+std::string FormatMoney(std::int64_t cents) {
+  char buf[32];
+  std::int64_t a = cents < 0 ? -cents : cents;
+  std::snprintf(buf, sizeof buf, "%s%lld.%02lld", cents < 0 ? "-" : "", static_cast<long long>(a / 100),
+                static_cast<long long>(a % 100));
+  return buf;
+}
+
+namespace {
+std::string FormatWith(std::int64_t ms, const char* pattern) {
+  std::time_t t = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, pattern, &tm);
+  return buf;
+}
+}  // namespace
+
+std::string FormatTime(std::int64_t ms) { return FormatWith(ms, "%Y-%m-%d %H:%M:%S"); }
+std::string FormatIsoTime(std::int64_t ms) { return FormatWith(ms, "%Y-%m-%dT%H:%M:%S"); }
+
+std::optional<std::int64_t> ParseTimeBound(std::string_view text, bool end_of_day) {
+  std::string t = Trim(text);
+  if (t.empty()) return std::nullopt;
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  int consumed = 0;
+  bool has_time = false;
+  if (std::sscanf(t.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &consumed) == 6 &&
+      static_cast<size_t>(consumed) == t.size()) {
+    has_time = true;
+  } else if (std::sscanf(t.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &consumed) == 3 &&
+             static_cast<size_t>(consumed) == t.size()) {
+    has_time = false;
+  } else {
+    throw Refusal{"日期格式错误:" + t};
+  }
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 60) {
+    throw Refusal{"日期格式错误:" + t};
+  }
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_isdst = -1;
+  if (has_time) {
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+  } else if (end_of_day) {
+    tm.tm_hour = 23;
+    tm.tm_min = 59;
+    tm.tm_sec = 59;
+  }
+  std::time_t when = std::mktime(&tm);
+  std::int64_t ms = static_cast<std::int64_t>(when) * 1000;
+  // An end bound covers its whole last second.
+  return end_of_day ? ms + 999 : ms;
+}
+
+std::optional<std::int64_t> ParseInt(std::string_view text) {
+  std::string t = Trim(text);
+  if (t.empty() || t.size() > 15) return std::nullopt;
+  size_t i = (t[0] == '-') ? 1 : 0;
+  if (i == t.size()) return std::nullopt;
+  for (size_t k = i; k < t.size(); ++k) {
+    if (!std::isdigit(static_cast<unsigned char>(t[k]))) return std::nullopt;
+  }
+  return std::stoll(t);
+}
+
+std::string RandomHex(std::mt19937_64& rng, int digits) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (int i = 0; i < digits; ++i) out += kHex[rng() % 16];
+  return out;
+}
+
+UserRow LoadUser(Store& store, std::int64_t id) {
+  auto q = store.Prepare(
+      "SELECT id, name, tel, chname, alipay, qq, email, question, answer, balance, level, points, "
+      "token, api_name FROM users WHERE id = ?");
+  q.Bind(1, id);
+  if (!q.Step()) throw Refusal{"账号不存在"};
+  UserRow u;
+  u.id = q.Int(0);
+  u.name = q.Text(1);
+  u.tel = q.Text(2);
+  u.chname = q.Text(3);
+  u.alipay = q.Text(4);
+  u.qq = q.Text(5);
+  u.email = q.Text(6);
+  u.question = q.Text(7);
+  u.answer = q.Text(8);
+  u.balance = q.Int(9);
+  u.level = q.Text(10);
+  u.points = q.Int(11);
+  u.token = q.Text(12);
+  u.api_name = q.Text(13);
+  return u;
+}
+
+size_t GbkLength(std::string_view utf8) { return Utf8ToGbk(utf8).size(); }
+
+Paging ReadPaging(const Call& call) {
+  Paging p;
+  if (auto page = ParseInt(call.OptionalField("curPage")); page && *page > 0) p.page = *page;
+  if (auto size = ParseInt(call.OptionalField("sizes")); size && *size > 0) p.size = std::min<std::int64_t>(*size, 100);
+  p.page = std::min<std::int64_t>(p.page, 1000000);
+  return p;
+}
+
+std::string PagedText(std::int64_t total, const Paging& paging, const json& rows) {
+  std::int64_t pages = (total + paging.size - 1) / paging.size;
+  return std::to_string(total) + "," + std::to_string(pages) + rows.dump();
+}
+
+}  // namespace platform_sim
+
+std::int64_t PlatformSim::Impl::NowMs() const {
+  auto real = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+  return real + clock_offset_ms.load();
+}
+
+std::string PlatformSim::Impl::IssueCaptcha(const std::string& id) {
+  std::lock_guard<std::mutex> lock(captcha_mutex);
+  std::string text = MakeCaptchaText(captcha_rng);
+  std::int64_t now = NowMs();
+  // Forget the oldest captchas first: a client that never logs in must not fill the memory.
+  while (captchas.size() >= kMaxCaptchas && !captcha_order.empty()) {
+    captchas.erase(captcha_order.front());
+    captcha_order.pop_front();
+  }
+  if (captchas.find(id) == captchas.end()) captcha_order.push_back(id);
+  captchas[id] = Captcha{text, now};
+  return CaptchaPng(text, captcha_rng);
+}
+
+bool PlatformSim::Impl::CheckCaptcha(const std::string& id, const std::string& text) {
+  if (options.lenient_captcha) return true;
+  std::lock_guard<std::mutex> lock(captcha_mutex);
+  auto it = captchas.find(id);
+  if (it == captchas.end()) return false;
+  Captcha c = it->second;
+  captchas.erase(it);  // one try per captcha, so it cannot be guessed
+  if (NowMs() - c.issued_ms > kCaptchaLifetimeMs) return false;
+  std::string typed = Trim(text);
+  if (typed.size() != c.text.size()) return false;
+  for (size_t i = 0; i < typed.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(typed[i])) != c.text[i]) return false;
+  }
+  return true;
+}
+
+Reply PlatformSim::Impl::Dispatch(const httplib::Request& req) {
+  if (!CookieIsComplete(req.get_header_value("Cookie"))) return Refuse("请求无效:缺少客户端Cookie");
+  if (req.body.empty()) return Refuse("请求内容为空");
+  if (req.body.size() > kMaxBodyBytes) return Refuse("请求内容过大");
+  auto text = GbkToUtf8(req.body);
+  if (!text) return Refuse("请求内容无法解码(不是有效的GBK文本)");
+  if (JsonNestingDepth(*text) > kMaxJsonDepth) return Refuse("请求格式错误:嵌套过深");
+
+  json raw = json::parse(*text, nullptr, false);
+  if (!raw.is_object()) raw = json::parse(DecodeEscapedJsonText(*text), nullptr, false);
+  if (!raw.is_object()) return Refuse("请求格式错误:不是有效的JSON对象");
+  auto act_it = raw.find("act");
+  if (act_it == raw.end() || !act_it->is_string()) return Refuse("缺少参数act");
+  std::string act = act_it->get<std::string>();
+  const OperationInfo* op = FindOperation(act);
+  if (op == nullptr) return Refuse("未知的操作:" + act);
+
+  json body;
+  if (op->mode == BodyMode::kWholeText) {
+    body = json::parse(DecodeEscapedJsonText(*text), nullptr, false);
+    if (!body.is_object()) return Refuse("请求格式错误:无法解码");
+  } else {
+    body = std::move(raw);
+  }
+  for (std::string_view field : op->escaped_fields) {
+    auto it = body.find(field);
+    if (it != body.end() && it->is_string()) *it = PercentDecode(it->get<std::string>());
+  }
+
+  std::string host = req.get_header_value("Host");
+  if (host.empty()) host = options.host + ":" + std::to_string(port.load());
+
+  std::lock_guard<std::mutex> lock(store_mutex);
+  std::int64_t now = NowMs();
+  Call call{*this, body, host, now, {}};
+  try {
+    // Every operation runs in one transaction: a refusal or a failure half way leaves the
+    // store as it was.
+    Transaction tx(store);
+    if (op->needs_session) {
+      std::string why;
+      auto user = SessionUser(store, call.OptionalField("Token"), call.OptionalField("Name"), now, &why);
+      if (!user) return Refuse(why);
+      call.user = std::move(*user);
+    }
+    Reply reply = op->run(call);
+    tx.Commit();
+    return reply;
+  } catch (const Refusal& r) {
+    return Refuse(r.message);
+  } catch (const StoreError& e) {
+    std::fprintf(stderr, "platform-sim: store error in %s: %s\n", act.c_str(), e.message.c_str());
+    return Refuse("服务器内部错误,请稍后再试");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "platform-sim: error in %s: %s\n", act.c_str(), e.what());
+    return Refuse("服务器内部错误,请稍后再试");
+  }
+}
+
+void PlatformSim::Impl::Serve(const httplib::Request& req, httplib::Response& res) {
+  Reply reply;
+  try {
+    reply = Dispatch(req);
+  } catch (const std::exception& e) {
+    reply = Refuse("服务器内部错误,请稍后再试");
+  }
+  res.status = 200;
+  res.set_content(reply.body, reply.content_type.c_str());
+}
+
+PlatformSim::PlatformSim() : impl_(std::make_unique<Impl>()) {}
+
+PlatformSim::~PlatformSim() { Stop(); }
+
+bool PlatformSim::Start(const PlatformSimOptions& options, std::string* error) {
+  Impl& s = *impl_;
+  {
+    std::lock_guard<std::mutex> lock(s.stop_mutex);
+    if (s.running) {
+      if (error != nullptr) *error = "already running";
+      return false;
+    }
+  }
+  s.options = options;
+  if (s.options.code_delay_min_ms < 0) s.options.code_delay_min_ms = 0;
+  if (s.options.code_delay_max_ms < s.options.code_delay_min_ms) s.options.code_delay_max_ms = s.options.code_delay_min_ms;
+  {
+    std::lock_guard<std::mutex> lock(s.store_mutex);
+    if (!s.store.Open(options.db_path, s.NowMs(), error)) return false;
+  }
+
+  // Enough workers for many pollers at once; each request is short.
+  s.server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  s.server.set_payload_max_length(kMaxBodyBytes);
+  s.server.set_read_timeout(10, 0);
+  s.server.set_write_timeout(10, 0);
+  s.server.set_keep_alive_timeout(5);
+  s.server.Post("/yui.ashx", [&s](const httplib::Request& req, httplib::Response& res) { s.Serve(req, res); });
+  s.server.Get("/pic/alipay.png", [](const httplib::Request&, httplib::Response& res) {
+    static const std::string png = PaymentPng();
+    res.set_content(png, "image/png");
+  });
+  s.server.Get("/api.html", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>platform-sim API</title></head>"
+        "<body><h1>platform-sim</h1><p>本地模拟平台: POST /yui.ashx, 请求体为JSON, 以act指定操作。</p>"
+        "</body></html>",
+        "text/html; charset=utf-8");
+  });
+  if (options.lenient_captcha) {
+    s.server.Get("/sim/captcha", [&s](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> lock(s.captcha_mutex);
+      auto it = s.captchas.find(req.get_param_value("id"));
+      res.set_content(it == s.captchas.end() ? std::string() : it->second.text, "text/plain; charset=utf-8");
+    });
+  }
+  s.server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.status == 413) {
+      res.set_content("0|请求内容过大", "text/plain; charset=utf-8");
+    } else {
+      res.set_content("0|请求无效(HTTP " + std::to_string(res.status) + ")", "text/plain; charset=utf-8");
+    }
+  });
+
+  int port = options.port;
+  if (port == 0) {
+    port = s.server.bind_to_any_port(options.host);
+    if (port <= 0) {
+      if (error != nullptr) *error = "cannot bind " + options.host;
+      std::lock_guard<std::mutex> lock(s.store_mutex);
+      s.store.Close();
+      return false;
+    }
+  } else if (!s.server.bind_to_port(options.host, port)) {
+    if (error != nullptr) *error = "cannot bind " + options.host + ":" + std::to_string(port);
+    std::lock_guard<std::mutex> lock(s.store_mutex);
+    s.store.Close();
+    return false;
+  }
+  s.port = port;
+  {
+    std::lock_guard<std::mutex> lock(s.stop_mutex);
+    s.running = true;
+  }
+  s.listen_returned = false;
+  s.thread = std::thread([&s] {
+    s.server.listen_after_bind();
+    s.listen_returned = true;
+  });
+  // The socket already listens, so clients can connect; wait for the accept loop so that a Stop()
+  // right after Start() cannot slip in before the loop starts and leave it running.
+  while (!s.server.is_running() && !s.listen_returned) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+int PlatformSim::Port() const { return impl_->port.load(); }
+
+void PlatformSim::Stop() {
+  Impl& s = *impl_;
+  {
+    std::lock_guard<std::mutex> lock(s.stop_mutex);
+    if (!s.running) return;
+    s.running = false;
+  }
+  s.server.stop();
+  if (s.thread.joinable()) s.thread.join();
+  {
+    std::lock_guard<std::mutex> lock(s.store_mutex);
+    s.store.Close();
+  }
+  s.port = 0;
+  s.stop_cv.notify_all();
+}
+
+void PlatformSim::WaitUntilStopped() {
+  std::unique_lock<std::mutex> lock(impl_->stop_mutex);
+  impl_->stop_cv.wait(lock, [this] { return !impl_->running; });
+}
+
+std::string PlatformSim::CaptchaText(const std::string& captcha_id) const {
+  std::lock_guard<std::mutex> lock(impl_->captcha_mutex);
+  auto it = impl_->captchas.find(captcha_id);
+  return it == impl_->captchas.end() ? std::string() : it->second.text;
+}
+
+void PlatformSim::AdvanceClock(std::chrono::milliseconds by) { impl_->clock_offset_ms += by.count(); }

@@ -1,0 +1,91 @@
+#pragma once
+// The simulator's SQLite store: a thin wrapper (one connection, statements cached by their SQL)
+// plus the schema and the seeded demo data.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform_sim {
+
+class Statement {
+ public:
+  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  Statement& Bind(int index, std::int64_t value);
+  Statement& Bind(int index, int value) { return Bind(index, static_cast<std::int64_t>(value)); }
+  Statement& Bind(int index, std::string_view value);
+  Statement& Bind(int index, const char* value) { return Bind(index, std::string_view(value)); }
+  Statement& Bind(int index, const std::string& value) { return Bind(index, std::string_view(value)); }
+  Statement& BindNull(int index);
+  // Steps once: true while a row is available. Throws StoreError on failure.
+  bool Step();
+  // Runs a statement that returns no rows.
+  void Run();
+  std::int64_t Int(int column) const;
+  std::string Text(int column) const;
+  bool IsNull(int column) const;
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
+struct StoreError {
+  std::string message;
+};
+
+class Store {
+ public:
+  Store() = default;
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // Opens the file (or ":memory:"), creates the schema and seeds it when it is new.
+  bool Open(const std::string& path, std::int64_t now_ms, std::string* error);
+  void Close();
+
+  // A reset, cached statement for this SQL. Valid until the next Prepare of the same SQL.
+  Statement Prepare(std::string_view sql);
+  void Exec(std::string_view sql);
+  std::int64_t LastInsertId() const;
+  int Changes() const;
+
+ private:
+  void CreateSchema();
+  void Seed(std::int64_t now_ms);
+
+  sqlite3* db_ = nullptr;
+  std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
+};
+
+// Runs a transaction on the store: rolled back unless Commit() was called, so a failure half
+// way leaves nothing half-written.
+class Transaction {
+ public:
+  explicit Transaction(Store& store) : store_(store) { store_.Exec("BEGIN"); }
+  ~Transaction() {
+    if (!done_) {
+      try {
+        store_.Exec("ROLLBACK");
+      } catch (const StoreError&) {
+      }
+    }
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit() {
+    store_.Exec("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  Store& store_;
+  bool done_ = false;
+};
+
+}  // namespace platform_sim
