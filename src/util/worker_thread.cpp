@@ -51,8 +51,9 @@ bool CooperativeDelay(double amount, int unit) {
   // is simply due at once.
   const double steps = std::trunc(amount * UnitMilliseconds(unit) * 10000.0);
   if (!(steps > 0)) return true;
-  // Capped at about 290 years so the deadline arithmetic cannot overflow.
-  constexpr double kMaxSteps = 9.0e18;
+  // Capped at about 30 years: the clock counts nanoseconds in 64 bits, so a longer
+  // deadline would wrap around into the past and end the delay at once.
+  constexpr double kMaxSteps = 1.0e16;
   const auto length = std::chrono::duration<long long, std::ratio<1, 10000000>>(
       static_cast<long long>(steps < kMaxSteps ? steps : kMaxSteps));
   const auto deadline = std::chrono::steady_clock::now() +

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -114,6 +115,15 @@ TEST(CooperativeDelay, WaitsAtLeastAmountTimesUnit) {
     EXPECT_TRUE(CooperativeDelay(c.amount, c.unit));
     EXPECT_GE(Clock::now() - start, c.atLeast) << c.amount << " x unit " << c.unit;
   }
+}
+
+TEST(CooperativeDelay, AHugeDelayDoesNotWrapAround) {
+  auto over = std::make_shared<std::atomic<bool>>(false);
+  ASSERT_TRUE(StartWorker([over](std::intptr_t) {
+    CooperativeDelay(1e300, 3);
+    *over = true;
+  }));
+  EXPECT_FALSE(WaitUntil([&] { return over->load(); }, 200ms));
 }
 
 TEST(CooperativeDelay, NothingToWaitReturnsTrue) {
