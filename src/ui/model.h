@@ -244,7 +244,7 @@ class FormCatalogue {
   void SetGeometry(std::string_view w, std::string_view u, Rect r);
 
   // ---- Texts: the content of an edit box, the caption of any other unit. For a drop-down,
-  // Text() is the selected item's text.
+  // Text() is the selected item's text and SetText() selects the first item with that text.
   std::string Text(std::string_view w, std::string_view u) const;
   void SetText(std::string_view w, std::string_view u, std::string_view text);
   void SetCaption(std::string_view w, std::string_view u, std::string_view text) {
@@ -322,8 +322,8 @@ class FormCatalogue {
   bool CellIsTick(std::string_view w, std::string_view u, int row, int col) const;
   Color CellBackColor(std::string_view w, std::string_view u, int row, int col) const;
   Color CellTextColor(std::string_view w, std::string_view u, int row, int col) const;
-  // Writes texts into row `row` from column 0 on (extra texts ignored) in one step; with `back`
-  // also paints the whole row.
+  // Writes texts into row `row` from column 0 on (extra texts ignored) in one step; cells of
+  // tick-box columns below the header keep their tick. With `back` also paints the whole row.
   void SetRowTexts(std::string_view w, std::string_view u, int row,
                    const std::vector<std::string>& texts, std::optional<Color> back = {});
   int CurrentColumn(std::string_view w, std::string_view u) const;
@@ -392,6 +392,10 @@ class FormCatalogue {
   void UserClick(std::string_view w, std::string_view u);         // check/radio also toggle
   void UserSelect(std::string_view w, std::string_view u, int index);  // drop-down
   void UserFocus(std::string_view w, std::string_view u, bool gained);
+  void UserSelectPage(std::string_view w, std::string_view u, int page);  // refuses locked pages
+  void UserSetCurrentRow(std::string_view w, std::string_view u, int row) {
+    SetCurrentRow(w, u, row);
+  }
   void UserClickCell(std::string_view w, std::string_view u, int row, int col);
   void UserChooseMenuItem(std::string_view w, std::string_view menu, int index);
 
@@ -424,8 +428,7 @@ class FormCatalogue {
   UnitState Snapshot(std::string_view w, std::string_view u) const;
 
  private:
-  struct WindowState;
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;
   WindowThread& thread_;
 };

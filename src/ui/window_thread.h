@@ -92,3 +92,7 @@ class ManualWindowThread final : public WindowThread {
   bool inputPending_ = false;
   int processEventsCalls_ = 0;
 };
+
+// Tells the util layer (CooperativeDelay, YieldIfInputPending, the pool's waits) which thread is
+// the window thread and how to run its events. `thread` must outlive every later use.
+void InstallWindowThreadHooks(WindowThread& thread);

@@ -1,0 +1,74 @@
+#include "ui/services.h"
+
+bool ScriptedMessageBoxes::Show(const MessageBoxRequest& request) {
+  std::function<void(const MessageBoxRequest&)> hook;
+  {
+    std::lock_guard lock(mu_);
+    shown_.push_back(request);
+    hook = onShow;
+  }
+  if (hook) hook(request);
+  std::lock_guard lock(mu_);
+  if (answers_.empty()) return true;
+  bool ok = answers_.front();
+  answers_.pop_front();
+  return ok;
+}
+
+void ScriptedMessageBoxes::QueueAnswer(bool ok) {
+  std::lock_guard lock(mu_);
+  answers_.push_back(ok);
+}
+
+std::vector<MessageBoxRequest> ScriptedMessageBoxes::Shown() const {
+  std::lock_guard lock(mu_);
+  return shown_;
+}
+
+std::size_t ScriptedMessageBoxes::Count() const {
+  std::lock_guard lock(mu_);
+  return shown_.size();
+}
+
+std::vector<std::string> ScriptedMessageBoxes::Texts() const {
+  std::lock_guard lock(mu_);
+  std::vector<std::string> texts;
+  for (const auto& r : shown_) texts.push_back(r.text);
+  return texts;
+}
+
+void ScriptedClipboard::SetText(const std::string& text) {
+  std::lock_guard lock(mu_);
+  text_ = text;
+  writes_.push_back(text);
+}
+
+std::string ScriptedClipboard::Text() {
+  std::lock_guard lock(mu_);
+  return text_;
+}
+
+std::vector<std::string> ScriptedClipboard::Writes() const {
+  std::lock_guard lock(mu_);
+  return writes_;
+}
+
+void ScriptedBrowser::Open(const std::string& url) {
+  std::lock_guard lock(mu_);
+  opened_.push_back(url);
+}
+
+std::vector<std::string> ScriptedBrowser::Opened() const {
+  std::lock_guard lock(mu_);
+  return opened_;
+}
+
+void ScriptedSound::PlayWav(const std::string& wavBytes) {
+  std::lock_guard lock(mu_);
+  played_.push_back(wavBytes);
+}
+
+std::vector<std::string> ScriptedSound::Played() const {
+  std::lock_guard lock(mu_);
+  return played_;
+}
