@@ -484,6 +484,27 @@ struct FormCatalogue::Impl : std::enable_shared_from_this<FormCatalogue::Impl> {
     Deliver(b);
   }
 
+  void LeaveLockedPage(std::string_view w, std::string_view u) {
+    Batch b;
+    {
+      std::lock_guard lock(mu);
+      UnitState* s = Find(w, u);
+      if (!s) return;
+      const int sel = s->selectedPage;
+      if (sel >= 0 && sel < static_cast<int>(s->pageSelectable.size()) &&
+          s->pageSelectable[static_cast<std::size_t>(sel)]) {
+        return;
+      }
+      for (int p = 0; p < static_cast<int>(s->pageSelectable.size()); ++p) {
+        if (s->pageSelectable[static_cast<std::size_t>(p)]) {
+          SelectPage(w, u, *s, p, b);
+          break;
+        }
+      }
+    }
+    Deliver(b);
+  }
+
   void SelectPage(std::string_view w, std::string_view u, UnitState& s, int page, Batch& b) {
     if (page < 0 || page >= static_cast<int>(s.pages.size()) || page == s.selectedPage) return;
     s.selectedPage = page;
@@ -855,17 +876,18 @@ bool FormCatalogue::PageSelectable(std::string_view w, std::string_view u, int p
 }
 void FormCatalogue::SetPageSelectable(std::string_view w, std::string_view u, int page,
                                       bool selectable) {
-  impl_->Write(w, u, aspect::kPages, [&](UnitState& s, Impl::Batch& b) {
+  impl_->Write(w, u, aspect::kPages, [&](UnitState& s, Impl::Batch&) {
     if (page < 0 || page >= static_cast<int>(s.pageSelectable.size())) return false;
     s.pageSelectable[static_cast<std::size_t>(page)] = selectable;
     if (!selectable && s.selectedPage == page) {
-      // The user must not be left on a page that is locked: move to the first open one.
-      for (int p = 0; p < static_cast<int>(s.pageSelectable.size()); ++p) {
-        if (s.pageSelectable[static_cast<std::size_t>(p)]) {
-          impl_->SelectPage(w, u, s, p, b);
-          break;
-        }
-      }
+      // The user must not be left on a locked page. Pages are locked and unlocked in runs
+      // (all but the login page at start, the reverse after login), so the move waits until
+      // the run is over: moving at once would pass through pages that are about to be locked
+      // and raise page changes for them.
+      std::weak_ptr<Impl> weak = impl_;
+      thread_.Post([weak, w = std::string(w), u = std::string(u)] {
+        if (auto impl = weak.lock()) impl->LeaveLockedPage(w, u);
+      });
     }
     return true;
   });

@@ -287,7 +287,8 @@ class FormCatalogue {
   void SetChecked(std::string_view w, std::string_view u, bool checked);
 
   // ---- Tab control. A change of the selected page raises PageChanged. When the selected page
-  // is made not selectable, the first selectable page becomes the selected one.
+  // is made not selectable, the first selectable page becomes the selected one once the
+  // window thread is free again (after the handler that locked it).
   int SelectedPage(std::string_view w, std::string_view u) const;
   void SetSelectedPage(std::string_view w, std::string_view u, int page);
   int PageCount(std::string_view w, std::string_view u) const;

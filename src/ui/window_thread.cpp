@@ -1,6 +1,7 @@
 #include "ui/window_thread.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 #include "util/window_thread_hooks.h"
@@ -68,13 +69,12 @@ bool ManualWindowThread::RunUntil(const std::function<bool()>& done,
       if (done()) return true;
     }
     if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return done();
+    // The condition may be changed by another thread without posting anything, so wake up
+    // now and then to look at it again.
     std::unique_lock lock(mu_);
-    if (posted_.empty()) {
-      if (cv_.wait_until(lock, end, [this] { return !posted_.empty(); }) == false) {
-        lock.unlock();
-        return done();
-      }
-    }
+    cv_.wait_until(lock, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(2)),
+                   [this] { return !posted_.empty(); });
   }
 }
 
