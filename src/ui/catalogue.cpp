@@ -10,6 +10,10 @@
 // - Edit boxes and drop-downs are 24 pixels high, their caption labels 18, buttons 26 to 30.
 // - Captions that the forms show beside a box but that nobody addresses get a transparent label
 //   named "透明标签_说明_" + the box's name, so every visible text is a unit of its own.
+// - Text widths assume the forms' 12-pixel font with 7-pixel ASCII characters (blanks included)
+//   and 12-pixel CJK characters, a monospaced CJK face such as WenQuanYi Micro Hei Mono. Two
+//   labels leave runs of blanks for other units to sit in ("我已转账" in step 5 of the recharge
+//   guide, the two pickers of the funds statistics) and are placed for that metric.
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -341,7 +345,7 @@ void RechargePage(Form& f) {
   // The blanks in this text leave the place where "我已转账" sits.
   f.Add("透明标签24", 10, 150, 556, 18,
         "5、转账后点击按钮            等待充值自动到账。【正常2分钟内到账】");
-  f.Add("超级按钮_刷新对接3", 118, 147, 88, 24, "我已转账");
+  f.Add("超级按钮_刷新对接3", 113, 147, 88, 24, "我已转账");
   const char* pictures[] = {"图片框5", "图片框6", "图片框7", "图片框8"};
   const char* captions[] = {"透明标签49", "透明标签50", "透明标签51", "透明标签52"};
   for (int i = 0; i < 4; ++i) {
@@ -417,13 +421,13 @@ void StatisticsPage(Form& f) {
 
   // Funds statistics: the two pickers sit in the blank gap of the "日期：...至" label.
   f.In("高级选择夹3", 3);
-  f.Add("透明标签42", 6, 5, 250, 18, "日期：                 至");
-  f.Add("日期框7", 42, 1, 96, 24);
-  f.Add("日期框8", 158, 1, 96, 24);
-  f.Add("透明标签43", 266, 5, 40, 18, "项目：");
-  f.Hint("编辑框_项目ID统计13", 306, 1, 140, "按项目名称过滤", kLightGrey);
-  f.Hint("编辑框_项目ID统计14", 452, 1, 110, "按项目ID过滤", kLightGrey);
-  f.Add("超级按钮23", 572, 0, 90, 25, "重新统计");
+  f.Add("透明标签42", 6, 5, 172, 18, "日期：                 至");
+  f.Add("日期框7", 44, 1, 114, 24);
+  f.Add("日期框8", 182, 1, 110, 24);
+  f.Add("透明标签43", 302, 5, 40, 18, "项目：");
+  f.Hint("编辑框_项目ID统计13", 342, 1, 140, "按项目名称过滤", kLightGrey);
+  f.Hint("编辑框_项目ID统计14", 488, 1, 110, "按项目ID过滤", kLightGrey);
+  f.Add("超级按钮23", 608, 0, 90, 25, "重新统计");
   f.Add("高级表格9", 6, 26, 839, 458);
 
   // Blacklist.

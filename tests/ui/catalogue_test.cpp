@@ -518,7 +518,6 @@ TEST(Catalogue, SiblingsDoNotOverlap) {
   const std::set<std::pair<std::string, std::string>> intended = {
       {"透明标签24", "超级按钮_刷新对接3"},
       {"透明标签42", "日期框7"},
-      {"透明标签42", "日期框8"},
       // Hidden while the compact layout shows the button where the group would be.
       {"分组框1", "超级按钮9"},
   };
