@@ -271,7 +271,7 @@ TEST(ThreadPool, StopFinishingTheQueue) {
 
 TEST(ThreadPool, StopDroppingTheQueue) {
   ThreadPool pool;
-  ASSERT_TRUE(pool.Start(1));
+  ASSERT_TRUE(pool.Start(1, 1));  // one thread, so the rest stays queued
   Gate gate;
   std::atomic<bool> blockerDone{false};
   std::atomic<int> ran{0};
@@ -317,6 +317,31 @@ TEST(ThreadPool, StopWithoutWaitingForBusyThreads) {
     gate.Open();
     EXPECT_TRUE(WaitUntil([&] { return finished.load(); }));
   }
+}
+
+TEST(ThreadPool, StopGivesUpAfterTheWaitTimeKeepingEventsFlowing) {
+  std::atomic<int> processed{0};
+  const auto window = std::this_thread::get_id();
+  SetWindowThreadHooks({.isWindowThread = [=] { return std::this_thread::get_id() == window; },
+                        .processEvents = [&] { ++processed; },
+                        .inputPending = [] { return false; }});
+  ThreadPool pool;
+  ASSERT_TRUE(pool.Start(1));
+  Gate gate;
+  std::atomic<bool> finished{false};
+  pool.Post([&](std::intptr_t, std::intptr_t) {
+    gate.Pass();
+    finished = true;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return pool.BusyThreads() == 1; }));
+  EXPECT_TRUE(pool.Stop(ThreadPool::kDropQueued, 100, true));
+  EXPECT_FALSE(finished);  // the wait ran out while the task was still at the gate
+  EXPECT_GT(processed, 0);
+  EXPECT_EQ(pool.PoolState(), ThreadPool::kStopped);
+  SetWindowThreadHooks({});
+  gate.Open();
+  EXPECT_TRUE(WaitUntil([&] { return finished.load(); }));
+  EXPECT_TRUE(WaitUntil([&] { return pool.ThreadCount() == 0; }));
 }
 
 TEST(ThreadPool, DestroyedWhileATaskRuns) {
