@@ -2,9 +2,9 @@
 //
 // Texts are UTF-8 std::strings. Positions and counts are 1-based BYTE offsets into that
 // UTF-8 text, so a position found by Find can be handed straight to Left/Right/substr.
-// A failed search gives -1. A match never starts inside a multi-byte character (an invalid
-// byte counts as a character of its own), and Left/Right never cut a character in half:
-// a count that would end inside a character stops before it.
+// A failed search gives -1. A match never starts or ends inside a multi-byte character (an
+// invalid byte counts as a character of its own), and Left/Right never cut a character in
+// half: a count that would end inside a character stops before it.
 //
 // Lengths that users see as "bytes" (captcha, names, passwords) are GBK byte counts: use
 // GbkLength from net/gbk.h for those, never size().
