@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ui/catalogue_decl.h"
+#include "util/date_time.h"
 
 namespace {
 
@@ -127,6 +128,13 @@ class Form {
   UnitDecl& Marker(const std::string& name, int x, int y) {
     UnitDecl& u = Add(name, x, y, 10, 18, "*");
     u.textColor = kRed;
+    return u;
+  }
+
+  // A date-time picker; like a freshly created picker it shows the current date and time.
+  UnitDecl& Picker(const std::string& name, int x, int y, int w) {
+    UnitDecl& u = Add(name, x, y, w, 24);
+    u.dateValue = CurrentDateTime();
     return u;
   }
 
@@ -371,9 +379,9 @@ void StatisticsPage(Form& f) {
   // Number records. The pickers get their display formats at start-up.
   f.In("高级选择夹3", 0);
   f.Add("透明标签27", 6, 8, 70, 18, "提取时间：");
-  f.Add("日期框1", 76, 4, 150, 24);
+  f.Picker("日期框1", 76, 4, 150);
   f.Add("透明标签35", 230, 8, 16, 18, "至");
-  f.Add("日期框2", 248, 4, 150, 24);
+  f.Picker("日期框2", 248, 4, 150);
   f.Add("透明标签26", 410, 8, 56, 18, "手机号：");
   f.Hint("编辑框_项目ID统计4", 466, 4, 110, "按手机号过滤", kLightGrey);
   f.Add("透明标签34", 586, 8, 56, 18, "对接码：");
@@ -391,9 +399,9 @@ void StatisticsPage(Form& f) {
   // Number statistics.
   f.In("高级选择夹3", 1);
   f.Add("透明标签36", 6, 8, 36, 18, "时间:");
-  f.Add("日期框3", 42, 4, 110, 24);
+  f.Picker("日期框3", 42, 4, 110);
   f.Add("透明标签28", 156, 8, 16, 18, "至");
-  f.Add("日期框4", 174, 4, 110, 24);
+  f.Picker("日期框4", 174, 4, 110);
   f.Add("透明标签30", 296, 8, 36, 18, "项目:");
   f.Hint("编辑框_项目ID统计7", 332, 4, 140, "按项目名称过滤", kLightGrey);
   f.Hint("编辑框_项目ID统计6", 478, 4, 110, "按项目ID过滤", kLightGrey);
@@ -403,9 +411,9 @@ void StatisticsPage(Form& f) {
   // Funds records.
   f.In("高级选择夹3", 2);
   f.Add("透明标签29", 6, 8, 70, 18, "结算时间：");
-  f.Add("日期框5", 76, 4, 150, 24);
+  f.Picker("日期框5", 76, 4, 150);
   f.Add("透明标签37", 230, 8, 16, 18, "至");
-  f.Add("日期框6", 248, 4, 150, 24);
+  f.Picker("日期框6", 248, 4, 150);
   f.Add("透明标签40", 410, 8, 56, 18, "手机号：");
   f.Hint("编辑框_项目ID统计12", 466, 4, 110, "按手机号过滤", kLightGrey);
   f.Add("透明标签41", 584, 8, 56, 18, "  类型：");
@@ -422,8 +430,8 @@ void StatisticsPage(Form& f) {
   // Funds statistics: the two pickers sit in the blank gap of the "日期：...至" label.
   f.In("高级选择夹3", 3);
   f.Add("透明标签42", 6, 5, 172, 18, "日期：                 至");
-  f.Add("日期框7", 44, 1, 114, 24);
-  f.Add("日期框8", 182, 1, 110, 24);
+  f.Picker("日期框7", 44, 1, 114);
+  f.Picker("日期框8", 182, 1, 110);
   f.Add("透明标签43", 302, 5, 40, 18, "项目：");
   f.Hint("编辑框_项目ID统计13", 342, 1, 140, "按项目名称过滤", kLightGrey);
   f.Hint("编辑框_项目ID统计14", 488, 1, 110, "按项目ID过滤", kLightGrey);

@@ -10,6 +10,7 @@
 
 #include "ui/catalogue_decl.h"
 #include "ui/pictures.h"
+#include "util/date_time.h"
 
 namespace {
 
@@ -357,6 +358,22 @@ TEST(Catalogue, TimersAndTheirPeriodsAtLoad) {
     EXPECT_EQ(u.timerPeriod, timers.at(u.name)) << u.name;
   }
   EXPECT_EQ(count, static_cast<int>(timers.size()));
+}
+
+// The pickers open on the current day; their display formats are left to start-up.
+TEST(Catalogue, DatePickersStartAtTheCurrentDateTime) {
+  const double before = CurrentDateTime();
+  const std::vector<WindowDecl> windows = BuildCatalogue();
+  const double after = CurrentDateTime();
+  int pickers = 0;
+  for (const UnitDecl& u : windows.front().units) {
+    if (u.kind != UnitKind::DatePicker) continue;
+    ++pickers;
+    EXPECT_GE(u.dateValue, before) << u.name;
+    EXPECT_LE(u.dateValue, after) << u.name;
+    EXPECT_EQ(u.dateFormat, "") << u.name;
+  }
+  EXPECT_EQ(pickers, 8);
 }
 
 TEST(Catalogue, TabControlsHaveTheirPages) {
