@@ -1,5 +1,7 @@
 #include "ui/model.h"
 
+#include "ui/pictures.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -527,6 +529,7 @@ FormCatalogue::FormCatalogue(std::vector<WindowDecl> windows, WindowThread& thre
   m.self = this;
   m.thread = &thread;
   m.services = services;
+  m.pictureSource = [](std::string_view name) { return std::string(BuiltinPicture(name)); };
   m.decls = std::move(windows);
   m.windows.resize(m.decls.size());
   for (std::size_t i = 0; i < m.decls.size(); ++i) {

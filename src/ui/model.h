@@ -218,7 +218,8 @@ class FormCatalogue {
   WindowThread& Thread() { return thread_; }
 
   // Built-in pictures (named in the design) are looked up through this source when a window is
-  // created; set it before opening windows. Without a source, built-in pictures have no bytes.
+  // created; by default it is the program's own pictures (pictures.h). Set it before opening
+  // windows.
   void SetPictureSource(std::function<std::string(std::string_view name)> source);
   std::string BuiltInPicture(std::string_view name) const;
 

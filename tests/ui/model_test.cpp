@@ -394,3 +394,78 @@ TEST_F(ModelTest, PicturesFromTheSourceAndFromBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sample of the client's own catalogue, seen through the model.
+class ClientCatalogueTest : public ::testing::Test {
+ protected:
+  ManualWindowThread thread;
+  ScriptedServices services;
+  FormCatalogue model{BuildCatalogue(), thread, services.Get()};
+};
+
+TEST_F(ClientCatalogueTest, MainWindowStartsWithItsHiddenAndDisabledUnits) {
+  model.OpenMain(kMain);
+  EXPECT_FALSE(model.Visible(kMain, "透明标签_号码ID"));
+  for (const char* u : {"超级按钮15", "超级按钮16", "超级按钮21", "超级按钮22", "超级按钮25",
+                        "超级按钮26", "超级按钮10", "超级按钮11", "编辑框_api_name", "编辑框7",
+                        "编辑框8", "编辑框9", "编辑框10"}) {
+    EXPECT_FALSE(model.Enabled(kMain, u)) << u;
+  }
+  EXPECT_TRUE(model.Enabled(kMain, "超级按钮19"));
+  EXPECT_EQ(model.Text(kMain, "组合框1"), "支出");
+  EXPECT_EQ(model.Text(kMain, "编辑框_api_name"), "******");
+  EXPECT_EQ(model.Mode(kMain, "编辑框_api_name"), InputMode::Password);
+  EXPECT_EQ(model.TimerPeriod(kMain, "时钟_启动"), 1000);
+  EXPECT_EQ(thread.TimerPeriod("MainWindow/时钟_启动"), 1000);
+  EXPECT_EQ(thread.TimerPeriod("MainWindow/时钟_公告"), 0);
+  EXPECT_EQ(model.PageCount(kMain, "高级选择夹1"), 8);
+  EXPECT_FALSE(model.Picture(kMain, "超级按钮_暂停开始对接", 0).bytes.empty())
+      << "built-in pictures reach the units";
+}
+
+TEST_F(ClientCatalogueTest, DialogsOpenWithTheirDesignEveryTime) {
+  struct Case {
+    const char* window;
+    std::string title;
+    int height;
+    std::vector<const char*> hidden, disabled;
+  };
+  const Case cases[] = {
+      {"RechargeRecordWindow", "", 460, {}, {"超级按钮10", "超级按钮11"}},
+      {"ProfileWindow", "", 380, {}, {}},
+      {"ApplyProjectWindow", "申请项目", 264, {"分组框1"}, {}},
+      {"BlacklistWindow", "加黑名单", 260, {}, {"编辑框1", "编辑框2", "编辑框3"}},
+      {"TempSendWindow", "临时发码", 242, {}, {"编辑框2", "编辑框3"}},
+  };
+  model.OpenMain(kMain);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    for (int round = 0; round < 2; ++round) {
+      thread.QueueModalAction([&] {
+        EXPECT_EQ(model.Title(c.window), c.title);
+        EXPECT_EQ(model.WindowHeight(c.window), c.height);
+        for (const char* u : c.hidden) EXPECT_FALSE(model.Visible(c.window, u)) << u;
+        for (const char* u : c.disabled) EXPECT_FALSE(model.Enabled(c.window, u)) << u;
+        // Spoil the dialog; the next opening must not show any of it.
+        for (const auto& u : model.UnitNames(c.window)) {
+          model.SetVisible(c.window, u, true);
+          model.SetEnabled(c.window, u, true);
+        }
+        model.SetWindowHeight(c.window, 999);
+        model.SetTitle(c.window, "changed");
+        model.RequestClose(c.window);
+      });
+      EXPECT_TRUE(model.OpenModal(c.window));
+    }
+  }
+  EXPECT_EQ(model.Owner("ChangePasswordWindow"), "");
+  thread.QueueModalAction([&] {
+    EXPECT_EQ(model.Owner("ChangePasswordWindow"), "ProfileWindow");
+    model.Close("ChangePasswordWindow");
+  });
+  model.OpenModal("ChangePasswordWindow");
+}
+
+}  // namespace
