@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QRadioButton>
@@ -426,7 +427,7 @@ void QtBinding::OpenWindow(const std::string& window) {
     top->move(area.center() - QPoint(top->width() / 2, top->height() / 2));
   }
   top->show();
-  top->raise();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) top->raise();
   top->activateWindow();
 }
 

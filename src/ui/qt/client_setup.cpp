@@ -30,6 +30,8 @@ std::unique_ptr<GuiClient> MakeGuiClient() {
       std::make_unique<FormCatalogue>(std::move(windows), client->thread, client->services.Get());
   client->model->SetPictureSource(
       [](std::string_view name) { return std::string(BuiltinPicture(name)); });
+  // Grey hints belong to the edit boxes themselves, whatever workflows are installed.
+  InstallHints(*client->model);
   client->binding = std::make_unique<QtBinding>(*client->model);
   QtBinding* binding = client->binding.get();
   client->services.messages.owner = [binding](const std::string& window) {

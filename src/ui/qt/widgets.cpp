@@ -255,5 +255,7 @@ SeparatorLine::SeparatorLine(bool vertical, QWidget* parent) : QFrame(parent) {
 
 DatePicker::DatePicker(QWidget* parent) : QDateTimeEdit(parent) {
   setCalendarPopup(true);
+  // Until the program sets one, a neutral format rather than the locale's long one.
+  setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
   setDateTime(QDateTime::currentDateTime());
 }
