@@ -26,8 +26,10 @@ void ShowLoggedOut(FormCatalogue& model) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SMS_HAVE_HTTP_TRANSPORT_INIT
   // Before any thread starts.
   InitHttpTransport();
+#endif
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("smsclient"));
   ApplyClientFont(app);
