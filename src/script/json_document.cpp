@@ -6,6 +6,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -345,37 +346,329 @@ bool IsBlank(std::string_view text) {
   return true;
 }
 
-// Nesting depth of a JSON text, counted without parsing; stops early past the limit.
-bool DepthWithinLimit(std::string_view text, int limit) {
-  int depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
+// A strict JSON parser (RFC 8259): replies are data, never script, so texts that only a script
+// engine would take (apostrophe strings, bare member names) are refused. Nesting is limited, so
+// the recursion is bounded; strings must be valid UTF-8; numbers that do not fit a double fail.
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : s_(text) {}
+
+  std::optional<Json> Run() {
+    if (s_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;  // a byte-order mark some servers send
+    SkipSpace();
+    Json v;
+    if (!Value(v, 0)) return std::nullopt;
+    SkipSpace();
+    if (pos_ != s_.size()) return std::nullopt;
+    return v;
+  }
+
+ private:
+  bool AtEnd() const { return pos_ >= s_.size(); }
+  char Peek() const { return s_[pos_]; }
+
+  void SkipSpace() {
+    while (!AtEnd() && IsJsonSpace(Peek())) ++pos_;
+  }
+
+  bool Literal(std::string_view word) {
+    if (s_.substr(pos_, word.size()) != word) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  bool Value(Json& out, int depth) {
+    if (AtEnd()) return false;
+    switch (Peek()) {
+      case '{':
+        return Object(out, depth + 1);
+      case '[':
+        return Array(out, depth + 1);
+      case '"': {
+        std::string text;
+        if (!String(text)) return false;
+        out = std::move(text);
+        return true;
       }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
+      case 't':
+        out = true;
+        return Literal("true");
+      case 'f':
+        out = false;
+        return Literal("false");
+      case 'n':
+        out = nullptr;
+        return Literal("null");
+      default:
+        return Number(out);
     }
   }
-  return true;
-}
 
-// A strict JSON parser: replies are data, never script. Nothing on failure.
+  bool Object(Json& out, int depth) {
+    if (depth > kMaxDepth) return false;
+    ++pos_;
+    out = Json::object();
+    auto& members = out.get_ref<Json::object_t&>();
+    SkipSpace();
+    if (!AtEnd() && Peek() == '}') {
+      ++pos_;
+      return true;
+    }
+    for (;;) {
+      SkipSpace();
+      if (AtEnd() || Peek() != '"') return false;
+      std::string name;
+      if (!String(name)) return false;
+      SkipSpace();
+      if (AtEnd() || Peek() != ':') return false;
+      ++pos_;
+      SkipSpace();
+      Json value;
+      if (!Value(value, depth)) return false;
+      // A repeated name keeps its first place and takes the later value.
+      Json* existing = nullptr;
+      if (members.size() < kLinearLookup) {
+        for (auto& m : members) {
+          if (m.first == name) existing = &m.second;
+        }
+      } else {
+        if (index_.size() <= static_cast<std::size_t>(depth)) index_.resize(depth + 1);
+        auto& index = index_[depth];
+        if (members.size() == kLinearLookup) {
+          index.clear();
+          for (std::size_t k = 0; k < members.size(); ++k)
+            index.emplace(members.begin()[k].first, k);
+        }
+        auto it = index.find(name);
+        if (it != index.end()) {
+          existing = &members.begin()[it->second].second;
+        } else {
+          index.emplace(name, members.size());
+        }
+      }
+      if (existing != nullptr) {
+        *existing = std::move(value);
+      } else {
+        members.emplace_back(std::move(name), std::move(value));
+      }
+      SkipSpace();
+      if (AtEnd()) return false;
+      if (Peek() == ',') {
+        ++pos_;
+        continue;
+      }
+      if (Peek() != '}') return false;
+      ++pos_;
+      if (members.size() >= kLinearLookup && static_cast<std::size_t>(depth) < index_.size()) {
+        index_[depth].clear();
+      }
+      return true;
+    }
+  }
+
+  bool Array(Json& out, int depth) {
+    if (depth > kMaxDepth) return false;
+    ++pos_;
+    out = Json::array();
+    auto& elements = out.get_ref<Json::array_t&>();
+    SkipSpace();
+    if (!AtEnd() && Peek() == ']') {
+      ++pos_;
+      return true;
+    }
+    for (;;) {
+      SkipSpace();
+      if (!Value(elements.emplace_back(), depth)) return false;
+      SkipSpace();
+      if (AtEnd()) return false;
+      if (Peek() == ',') {
+        ++pos_;
+        continue;
+      }
+      if (Peek() != ']') return false;
+      ++pos_;
+      return true;
+    }
+  }
+
+  static int Hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  bool Hex4(std::uint32_t& out) {
+    if (s_.size() - pos_ < 4) return false;
+    out = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int h = Hex(s_[pos_++]);
+      if (h < 0) return false;
+      out = out << 4 | static_cast<std::uint32_t>(h);
+    }
+    return true;
+  }
+
+  static void AppendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | cp >> 6);
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | cp >> 12);
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | cp >> 18);
+      out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  bool String(std::string& out) {
+    ++pos_;  // opening quote
+    for (;;) {
+      // Copy runs of plain characters at once.
+      std::size_t run = pos_;
+      while (run < s_.size()) {
+        const unsigned char c = static_cast<unsigned char>(s_[run]);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++run;
+      }
+      out.append(s_.substr(pos_, run - pos_));
+      pos_ = run;
+      if (AtEnd()) return false;
+      const unsigned char c = static_cast<unsigned char>(Peek());
+      if (c == '"') {
+        ++pos_;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c >= 0x80) {
+        const std::size_t n = Utf8SequenceLength(s_, pos_);
+        if (n == 0) return false;
+        out.append(s_.substr(pos_, n));
+        pos_ += n;
+        continue;
+      }
+      // Backslash escape.
+      ++pos_;
+      if (AtEnd()) return false;
+      const char e = s_[pos_++];
+      switch (e) {
+        case '"':
+        case '\\':
+        case '/':
+          out += e;
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'u': {
+          std::uint32_t cp;
+          if (!Hex4(cp)) return false;
+          if (cp >= 0xDC00 && cp <= 0xDFFF) return false;  // a lone low surrogate
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            std::uint32_t low;
+            if (s_.substr(pos_, 2) != "\\u") return false;
+            pos_ += 2;
+            if (!Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          }
+          AppendUtf8(out, cp);
+          break;
+        }
+        default:
+          return false;
+      }
+    }
+  }
+
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+  bool Number(Json& out) {
+    const std::size_t start = pos_;
+    if (!AtEnd() && Peek() == '-') ++pos_;
+    if (AtEnd() || !IsDigit(Peek())) return false;
+    // Decimal exponent of the first significant digit, used to tell underflow from overflow.
+    long lead = 0;
+    bool significant = false;
+    if (Peek() == '0') {
+      ++pos_;
+    } else {
+      while (!AtEnd() && IsDigit(Peek())) {
+        if (significant) ++lead;
+        significant = true;
+        ++pos_;
+      }
+    }
+    if (!AtEnd() && Peek() == '.') {
+      ++pos_;
+      if (AtEnd() || !IsDigit(Peek())) return false;
+      while (!AtEnd() && IsDigit(Peek())) {
+        if (!significant) {
+          --lead;
+          if (Peek() != '0') significant = true;
+        }
+        ++pos_;
+      }
+    }
+    long exponent = 0;
+    if (!AtEnd() && (Peek() == 'e' || Peek() == 'E')) {
+      ++pos_;
+      bool negative = false;
+      if (!AtEnd() && (Peek() == '+' || Peek() == '-')) negative = s_[pos_++] == '-';
+      if (AtEnd() || !IsDigit(Peek())) return false;
+      while (!AtEnd() && IsDigit(Peek())) {
+        if (exponent < 100000) exponent = exponent * 10 + (Peek() - '0');
+        ++pos_;
+      }
+      if (negative) exponent = -exponent;
+    }
+    double d = 0;
+    const char* first = s_.data() + start;
+    const char* last = s_.data() + pos_;
+    const auto res = std::from_chars(first, last, d);
+    if (res.ec == std::errc::result_out_of_range) {
+      // Too small for a double reads as zero, as in the script language; too large fails.
+      if (!significant || lead + exponent < 0) {
+        d = s_[start] == '-' ? -0.0 : 0.0;
+      } else {
+        return false;
+      }
+    } else if (res.ec != std::errc() || res.ptr != last) {
+      return false;
+    }
+    out = d;
+    return true;
+  }
+
+  static constexpr std::size_t kLinearLookup = 32;
+
+  std::string_view s_;
+  std::size_t pos_ = 0;
+  // Per nesting level, the names of a large object being read, so repeated names stay cheap.
+  std::vector<std::unordered_map<std::string, std::size_t>> index_;
+};
+
 std::optional<Json> ParseJson(std::string_view text) {
-  if (!DepthWithinLimit(text, kMaxDepth)) return std::nullopt;
   try {
-    Json v = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (v.is_discarded()) return std::nullopt;
-    return v;
-  } catch (const std::exception&) {
+    return Parser(text).Run();
+  } catch (const std::exception&) {  // allocation failure
     return std::nullopt;
   }
 }
@@ -442,9 +735,11 @@ bool Extend(Json& target, const Json& source) {
 // --- paths -------------------------------------------------------------------------------------
 
 struct Accessor {
-  std::string name;       // member name
-  bool is_index = false;  // name is a canonical array index
+  std::string name;       // member name; left empty by [N], see Key()
+  bool is_index = false;  // an array index (from [N], or a name that is one)
   std::size_t index = 0;
+
+  std::string Key() const { return name.empty() && is_index ? std::to_string(index) : name; }
 };
 
 using Chain = std::vector<Accessor>;
@@ -452,7 +747,14 @@ using Chain = std::vector<Accessor>;
 constexpr std::size_t kMaxIndexDigits = 9;
 
 Accessor IndexAccessor(std::size_t index) {
-  return Accessor{std::to_string(index), true, index};
+  return Accessor{std::string(), true, index};
+}
+
+// Value of a run of at most kMaxIndexDigits decimal digits.
+std::size_t DigitsValue(std::string_view digits) {
+  std::size_t v = 0;
+  for (char c : digits) v = v * 10 + static_cast<std::size_t>(c - '0');
+  return v;
 }
 
 Accessor NameAccessor(std::string name) {
@@ -461,7 +763,7 @@ Accessor NameAccessor(std::string name) {
   if (!s.empty() && s.size() <= kMaxIndexDigits && (s == "0" || s[0] != '0') &&
       s.find_first_not_of("0123456789") == std::string::npos) {
     a.is_index = true;
-    a.index = std::stoul(s);
+    a.index = DigitsValue(s);
   }
   return a;
 }
@@ -473,13 +775,16 @@ bool IsIdentPart(unsigned char c) {
   return IsIdentStart(c) || (c >= '0' && c <= '9');
 }
 
-// Parses the accessors that follow the root name; nothing when the text is not a path.
-std::optional<Chain> ParseAccessors(std::string_view s) {
+// Parses the accessors that follow the root name; nothing when the text is not a path. With
+// leading_name the text starts with a member name and no dot, as a plain path does.
+std::optional<Chain> ParseAccessors(std::string_view s, bool leading_name = false) {
   Chain chain;
+  chain.reserve(4);
   std::size_t i = 0;
   while (i < s.size()) {
-    if (s[i] == '.') {
-      ++i;
+    if (leading_name || s[i] == '.') {
+      if (!leading_name) ++i;
+      leading_name = false;
       const std::size_t start = i;
       if (i >= s.size() || !IsIdentStart(static_cast<unsigned char>(s[i]))) return std::nullopt;
       while (i < s.size() && IsIdentPart(static_cast<unsigned char>(s[i]))) ++i;
@@ -493,48 +798,58 @@ std::optional<Chain> ParseAccessors(std::string_view s) {
         std::string_view digits = s.substr(start, i - start);
         while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
         if (digits.size() > kMaxIndexDigits) return std::nullopt;
-        chain.push_back(IndexAccessor(std::stoul(std::string(digits))));
+        chain.push_back(IndexAccessor(DigitsValue(digits)));
       } else if (s[i] == '\'' || s[i] == '"') {
         const char quote = s[i++];
         std::string name;
-        for (;;) {
-          if (i >= s.size()) return std::nullopt;
-          char c = s[i++];
-          if (c == quote) break;
-          if (c == '\n' || c == '\r') return std::nullopt;
-          if (c == '\\') {
+        std::size_t end = i;
+        while (end < s.size() && s[end] != quote && s[end] != '\\' && s[end] != '\n' &&
+               s[end] != '\r') {
+          ++end;
+        }
+        if (end < s.size() && s[end] == quote) {
+          name.assign(s.substr(i, end - i));
+          i = end + 1;
+        } else {
+          for (;;) {
             if (i >= s.size()) return std::nullopt;
-            c = s[i++];
-            switch (c) {
-              case 'n':
-                c = '\n';
-                break;
-              case 'r':
-                c = '\r';
-                break;
-              case 't':
-                c = '\t';
-                break;
-              case 'b':
-                c = '\b';
-                break;
-              case 'f':
-                c = '\f';
-                break;
-              case 'v':
-                c = '\v';
-                break;
-              case '0':
-                c = '\0';
-                break;
-              case 'u':
-              case 'x':
-                return std::nullopt;  // not needed by any caller
-              default:
-                break;
+            char c = s[i++];
+            if (c == quote) break;
+            if (c == '\n' || c == '\r') return std::nullopt;
+            if (c == '\\') {
+              if (i >= s.size()) return std::nullopt;
+              c = s[i++];
+              switch (c) {
+                case 'n':
+                  c = '\n';
+                  break;
+                case 'r':
+                  c = '\r';
+                  break;
+                case 't':
+                  c = '\t';
+                  break;
+                case 'b':
+                  c = '\b';
+                  break;
+                case 'f':
+                  c = '\f';
+                  break;
+                case 'v':
+                  c = '\v';
+                  break;
+                case '0':
+                  c = '\0';
+                  break;
+                case 'u':
+                case 'x':
+                  return std::nullopt;  // not needed by any caller
+                default:
+                  break;
+              }
             }
+            name += c;
           }
-          name += c;
         }
         chain.push_back(NameAccessor(std::move(name)));
       } else {
@@ -558,7 +873,7 @@ struct Lookup {
 
 const Json* Step(const Json& v, const Accessor& a) {
   if (v.is_object()) {
-    auto it = v.find(a.name);
+    auto it = a.name.empty() && a.is_index ? v.find(a.Key()) : v.find(a.name);
     if (it == v.end() || it->is_discarded()) return nullptr;
     return &*it;
   }
@@ -603,7 +918,7 @@ bool Assign(Json& root, const Chain& chain, Json value) {
   if (parent == nullptr) return false;
   const Accessor& last = chain.back();
   if (parent->is_object()) {
-    (*parent)[last.name] = std::move(value);  // an existing member keeps its place
+    (*parent)[last.Key()] = std::move(value);  // an existing member keeps its place
     return true;
   }
   if (parent->is_array() && last.is_index) {
@@ -620,26 +935,51 @@ bool Assign(Json& root, const Chain& chain, Json value) {
 }
 
 struct ResolvedPath {
-  std::string absolute;
+  std::string absolute;        // filled only on request
   std::optional<Chain> chain;  // nothing when the text is not a path
 };
 
-ResolvedPath ResolvePath(const Json& root, std::string_view raw) {
-  const std::string path = ValidUtf8(raw);
-  if (path.size() >= 2 && path[0] == 'd' && path[1] == 'a') {
-    // Taken as written when it already names a value.
-    auto chain = ParseAccessors(std::string_view(path).substr(2));
-    if (chain && Walk(root, *chain).HasValue()) return {path, std::move(chain)};
+bool IsValidUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t n = Utf8SequenceLength(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+ResolvedPath ResolvePath(const Json& root, std::string_view raw, bool want_absolute = false) {
+  std::string cleaned;
+  std::string_view path = raw;
+  if (!IsValidUtf8(raw)) {
+    cleaned = ValidUtf8(raw);
+    path = cleaned;
   }
   ResolvedPath r;
-  if (path.empty()) {
-    r.absolute = "da";
-  } else if (path[0] == '[') {
-    r.absolute = "da" + path;
-  } else {
-    r.absolute = "da." + path;
+  if (path.size() >= 2 && path[0] == 'd' && path[1] == 'a') {
+    // Taken as written when it already names a value.
+    r.chain = ParseAccessors(path.substr(2));
+    if (r.chain && Walk(root, *r.chain).HasValue()) {
+      if (want_absolute) r.absolute = path;
+      return r;
+    }
   }
-  r.chain = ParseAccessors(std::string_view(r.absolute).substr(2));
+  if (path.empty()) {
+    r.chain = Chain{};
+  } else if (path[0] == '[') {
+    r.chain = ParseAccessors(path);
+  } else {
+    r.chain = ParseAccessors(path, /*leading_name=*/true);
+  }
+  if (want_absolute) {
+    r.absolute = "da";
+    if (!path.empty() && path[0] != '[') r.absolute += '.';
+    r.absolute += path;
+  }
   return r;
 }
 
@@ -757,7 +1097,7 @@ bool JsonDocument::SetRaw(std::string_view path, std::string_view json_text) {
 
 bool JsonDocument::Resolve(std::string& path) const {
   if (!engine_) return false;
-  ResolvedPath p = ResolvePath(engine_->root, path);
+  ResolvedPath p = ResolvePath(engine_->root, path, /*want_absolute=*/true);
   path = p.absolute;
   return p.chain && Walk(engine_->root, *p.chain).HasValue();
 }
@@ -899,7 +1239,7 @@ bool JsonDocument::Delete(std::string_view path) {
   if (parent == nullptr) return false;
   const Accessor& last = p.chain->back();
   if (parent->is_object()) {
-    parent->erase(last.name);
+    parent->erase(last.Key());
     return true;
   }
   if (parent->is_array()) {

@@ -164,6 +164,25 @@ TEST(JsonDocumentTest, ParseOutcomes) {
       {"{a:1}", false, "null"},
       {"[1] [2]", false, "null"},
       {"1e400", false, "null"},
+      {R"(["\u00e9\ud83d\ude00\/\b"])", true, "[\"é😀/\\b\"]"},
+      {"\xEF\xBB\xBF[1]", true, "[1]"},  // a leading byte-order mark
+      {R"({"a":1,"b":2,"a":3})", true, R"({"a":3,"b":2})"},
+      {"[1e-400,-1e-400,-0]", true, "[0,0,0]"},
+      {R"(["\ud800"])", false, "null"},
+      {R"(["\udc00x"])", false, "null"},
+      {R"(["\x41"])", false, "null"},
+      {"[\"a\tb\"]", false, "null"},  // raw control character
+      {"[01]", false, "null"},
+      {"[1.]", false, "null"},
+      {"[.5]", false, "null"},
+      {"[-]", false, "null"},
+      {"[1,]", false, "null"},
+      {"{\"a\":1,}", false, "null"},
+      {"[true false]", false, "null"},
+      {"[nul]", false, "null"},
+      {"[0x10]", false, "null"},
+      {"[NaN]", false, "null"},
+      {std::string("[\"a\"]\0", 6), false, "null"},  // nothing may follow the value
       {"[\"\xff\xfe\"]", false, "null"},
       {"[\"\xC0\xAF\"]", false, "null"},
       {std::string(100000, '['), false, "null"},
@@ -184,6 +203,20 @@ TEST(JsonDocumentTest, ParseOutcomes) {
       EXPECT_EQ(doc.ToText(), c.serialised);
     }
   }
+}
+
+TEST(JsonDocumentTest, LargeObjectWithRepeatedNamesKeepsFirstPlaces) {
+  std::string text = "{";
+  std::string expected = "{";
+  for (int i = 0; i < 100; ++i) {
+    text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    expected += "\"k" + std::to_string(i) + "\":" + std::to_string(i == 40 ? -1 : i) + ",";
+  }
+  text += "\"k40\":-1,\"end\":{\"k40\":0}}";
+  expected += "\"end\":{\"k40\":0}}";
+  JsonDocument doc;
+  ASSERT_TRUE(doc.Parse(text));
+  EXPECT_EQ(doc.ToText(), expected);
 }
 
 TEST(JsonDocumentTest, ObjectRootCountsZero) {
