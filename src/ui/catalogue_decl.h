@@ -20,15 +20,15 @@ enum class UnitKind {
   PictureBox,        // also a plain panel holding other units
   GroupBox,          // with caption; one or two pixels thick it is a separator line
   CheckBox,
-  RadioButton,       // radio buttons with the same parent form one group
-  DropDown,          // non-editable: the user can only pick an item
+  RadioButton,  // radio buttons with the same parent form one group
+  DropDown,     // non-editable: the user can only pick an item
   DatePicker,
-  Timer,             // invisible; ticks once per period, period 0 stops it
-  Grid,              // rows of typed cells, row 0 is the header row
-  ListView,          // report mode, fixed columns
+  Timer,     // invisible; ticks once per period, period 0 stops it
+  Grid,      // rows of typed cells, row 0 is the header row
+  ListView,  // report mode, fixed columns
   TabControl,
-  ImageButton,       // caption plus three state pictures (normal, hover, pressed)
-  Menu,              // pop-up menu, shown at the pointer on request
+  ImageButton,  // caption plus three state pictures (normal, hover, pressed)
+  Menu,         // pop-up menu, shown at the pointer on request
 };
 
 enum class InputMode { Normal = 0, ReadOnly = 1, Password = 2, Digits = 3 };
@@ -87,7 +87,8 @@ struct WindowDecl {
   std::string name;   // e.g. "MainWindow"
   std::string title;  // empty: an empty title bar
   int w = 0, h = 0;   // outer size in pixels
-  std::string owner;  // owner of a dialog ("MainWindow", "ProfileWindow"); empty for the main window
+  std::string
+      owner;  // owner of a dialog ("MainWindow", "ProfileWindow"); empty for the main window
   std::vector<UnitDecl> units;
 };
 

@@ -1,13 +1,13 @@
 #include "ui/model.h"
 
-#include "ui/pictures.h"
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <set>
 #include <utility>
+
+#include "ui/pictures.h"
 
 namespace {
 
@@ -271,14 +271,16 @@ struct FormCatalogue::Impl : std::enable_shared_from_this<FormCatalogue::Impl> {
     for (std::size_t i = 0; i < d.items.size() && i < d.itemValues.size(); ++i) {
       s.itemValues[i] = d.itemValues[i];
     }
-    s.selected = (d.selected >= 0 && d.selected < static_cast<int>(d.items.size())) ? d.selected : -1;
+    s.selected =
+        (d.selected >= 0 && d.selected < static_cast<int>(d.items.size())) ? d.selected : -1;
     s.checked = d.checked;
     s.dateValue = d.dateValue;
     s.dateFormat = d.dateFormat;
     s.timerPeriod = d.timerPeriod;
     s.pages = d.pages;
     s.pageSelectable.assign(d.pages.size(), true);
-    s.selectedPage = d.pages.empty() ? -1 : std::clamp(d.selectedPage, 0, static_cast<int>(d.pages.size()) - 1);
+    s.selectedPage =
+        d.pages.empty() ? -1 : std::clamp(d.selectedPage, 0, static_cast<int>(d.pages.size()) - 1);
     s.menuItems = d.menuItems;
     for (std::size_t i = 0; i < s.pictures.size(); ++i) {
       if (d.pictures.empty()) break;
@@ -303,7 +305,8 @@ struct FormCatalogue::Impl : std::enable_shared_from_this<FormCatalogue::Impl> {
     win.title = win.decl->title;
     win.w = win.decl->w;
     win.h = win.decl->h;
-    for (std::size_t i = 0; i < win.units.size(); ++i) win.units[i] = FromDesign(win.decl->units[i]);
+    for (std::size_t i = 0; i < win.units.size(); ++i)
+      win.units[i] = FromDesign(win.decl->units[i]);
   }
 
   void ArmTimers(Win& win, bool run) {
@@ -822,8 +825,7 @@ void FormCatalogue::SetDateValue(std::string_view w, std::string_view u, double 
 std::string FormCatalogue::DateFormat(std::string_view w, std::string_view u) const {
   return impl_->Read(w, u, std::string(), [](const UnitState& s) { return s.dateFormat; });
 }
-void FormCatalogue::SetDateFormat(std::string_view w, std::string_view u,
-                                  std::string_view format) {
+void FormCatalogue::SetDateFormat(std::string_view w, std::string_view u, std::string_view format) {
   impl_->Write(w, u, aspect::kDate, [&](UnitState& s, auto&) {
     s.dateFormat.assign(format);
     return true;
@@ -989,8 +991,9 @@ int FormCatalogue::ColumnWidth(std::string_view w, std::string_view u, int col) 
                  ? s.list.columns[static_cast<std::size_t>(col)].width
                  : 0;
     }
-    return col >= 0 && col < s.grid.ColumnCount() ? s.grid.columns[static_cast<std::size_t>(col)].width
-                                                   : 0;
+    return col >= 0 && col < s.grid.ColumnCount()
+               ? s.grid.columns[static_cast<std::size_t>(col)].width
+               : 0;
   });
 }
 void FormCatalogue::SetTickColumn(std::string_view w, std::string_view u, int col, bool tickBox) {
@@ -1017,8 +1020,8 @@ bool FormCatalogue::IsTickColumn(std::string_view w, std::string_view u, int col
            s.grid.columns[static_cast<std::size_t>(col)].tickBox;
   });
 }
-void FormCatalogue::SetCell(std::string_view w, std::string_view u, int row, int col,
-                            CellKind kind, std::string_view text, bool tick) {
+void FormCatalogue::SetCell(std::string_view w, std::string_view u, int row, int col, CellKind kind,
+                            std::string_view text, bool tick) {
   impl_->WriteGrid(w, u, [&](GridData& g, Impl::Batch& b) {
     if (!g.Has(row, col)) return;
     GridCell& cell = g.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
@@ -1050,16 +1053,14 @@ bool FormCatalogue::CellIsTick(std::string_view w, std::string_view u, int row, 
            s.grid.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)].isTick;
   });
 }
-Color FormCatalogue::CellBackColor(std::string_view w, std::string_view u, int row,
-                                   int col) const {
+Color FormCatalogue::CellBackColor(std::string_view w, std::string_view u, int row, int col) const {
   return impl_->Read(w, u, kDefaultColor, [&](const UnitState& s) {
     return s.grid.Has(row, col)
                ? s.grid.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)].back
                : kDefaultColor;
   });
 }
-Color FormCatalogue::CellTextColor(std::string_view w, std::string_view u, int row,
-                                   int col) const {
+Color FormCatalogue::CellTextColor(std::string_view w, std::string_view u, int row, int col) const {
   return impl_->Read(w, u, kDefaultColor, [&](const UnitState& s) {
     return s.grid.Has(row, col)
                ? s.grid.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)].fore
@@ -1149,7 +1150,8 @@ int FormCatalogue::InsertRow(std::string_view w, std::string_view u, int index,
     Change c = impl_->UnitChange(w, u, ChangeKind::ListInserted);
     c.row = at;
     b.changes.push_back(c);
-    if (l.current != currentBefore) b.changes.push_back(impl_->UnitChange(w, u, ChangeKind::ListCurrent));
+    if (l.current != currentBefore)
+      b.changes.push_back(impl_->UnitChange(w, u, ChangeKind::ListCurrent));
   });
   return at;
 }
@@ -1373,6 +1375,7 @@ void FormCatalogue::Raise(Event e) {
 }
 
 void FormCatalogue::UserClick(std::string_view w, std::string_view u) {
+  if (!Enabled(w, u)) return;  // a disabled unit takes no input
   const UnitKind kind = Kind(w, u);
   if (kind == UnitKind::CheckBox) SetChecked(w, u, !Checked(w, u));
   if (kind == UnitKind::RadioButton) SetChecked(w, u, true);
@@ -1380,6 +1383,7 @@ void FormCatalogue::UserClick(std::string_view w, std::string_view u) {
 }
 
 void FormCatalogue::UserSelect(std::string_view w, std::string_view u, int index) {
+  if (!Enabled(w, u)) return;
   SetSelected(w, u, index);
   Event e{EventKind::SelectionChanged, std::string(w), std::string(u)};
   e.index = Selected(w, u);
@@ -1387,15 +1391,17 @@ void FormCatalogue::UserSelect(std::string_view w, std::string_view u, int index
 }
 
 void FormCatalogue::UserFocus(std::string_view w, std::string_view u, bool gained) {
+  if (!Enabled(w, u)) return;
   Raise(Event{gained ? EventKind::FocusIn : EventKind::FocusOut, std::string(w), std::string(u)});
 }
 
 void FormCatalogue::UserSelectPage(std::string_view w, std::string_view u, int page) {
-  if (!PageSelectable(w, u, page)) return;
+  if (!Enabled(w, u) || !PageSelectable(w, u, page)) return;
   SetSelectedPage(w, u, page);
 }
 
 void FormCatalogue::UserClickCell(std::string_view w, std::string_view u, int row, int col) {
+  if (!Enabled(w, u)) return;
   SetCurrentCell(w, u, row, col);
   Event e{EventKind::CellClick, std::string(w), std::string(u)};
   e.row = row;

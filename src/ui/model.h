@@ -156,19 +156,19 @@ struct UnitState {
 // What changed, for the binding. Notifications are cheap and carry no values: the binding reads
 // the state it needs (VisitUnit/VisitGrid/VisitList give bulk access) and may coalesce them.
 enum class ChangeKind {
-  Unit,             // properties of a unit; `aspects` says which
-  GridShape,        // row count, column count, widths or tick-box columns
-  GridCells,        // cells row..row2 x col..col2 (text, tick or colours)
-  GridCurrent,      // current cell
-  ListInserted,     // list view row `row` inserted
-  ListDeleted,      // list view row `row` deleted
-  ListRowChanged,   // cell `col` of row `row` (col -1: several cells of the row)
-  ListReset,        // anything in the list may have changed
-  ListCurrent,      // current row
-  WindowOpened,     // window created afresh from its design and shown (modal if it has an owner)
+  Unit,            // properties of a unit; `aspects` says which
+  GridShape,       // row count, column count, widths or tick-box columns
+  GridCells,       // cells row..row2 x col..col2 (text, tick or colours)
+  GridCurrent,     // current cell
+  ListInserted,    // list view row `row` inserted
+  ListDeleted,     // list view row `row` deleted
+  ListRowChanged,  // cell `col` of row `row` (col -1: several cells of the row)
+  ListReset,       // anything in the list may have changed
+  ListCurrent,     // current row
+  WindowOpened,    // window created afresh from its design and shown (modal if it has an owner)
   WindowClosed,
-  WindowChanged,    // title or size; `aspects` says which
-  MenuPopup,        // show menu unit `unit` at the pointer
+  WindowChanged,  // title or size; `aspects` says which
+  MenuPopup,      // show menu unit `unit` at the pointer
 };
 
 namespace aspect {
@@ -391,7 +391,8 @@ class FormCatalogue {
   void Raise(Event e);
 
   // ---- Input as the user makes it (the binding and tests): write the state, raise the event.
-  void UserClick(std::string_view w, std::string_view u);         // check/radio also toggle
+  // A disabled unit takes no input: these do nothing on it (Raise itself does not check).
+  void UserClick(std::string_view w, std::string_view u);              // check/radio also toggle
   void UserSelect(std::string_view w, std::string_view u, int index);  // drop-down
   void UserFocus(std::string_view w, std::string_view u, bool gained);
   void UserSelectPage(std::string_view w, std::string_view u, int page);  // refuses locked pages

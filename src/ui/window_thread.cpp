@@ -1,14 +1,16 @@
 #include "ui/window_thread.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "util/window_thread_hooks.h"
 
 ManualWindowThread::ManualWindowThread() : owner_(std::this_thread::get_id()) {}
 
-bool ManualWindowThread::IsCurrent() const { return std::this_thread::get_id() == owner_; }
+bool ManualWindowThread::IsCurrent() const {
+  return std::this_thread::get_id() == owner_;
+}
 
 void ManualWindowThread::Post(std::function<void()> task) {
   {
@@ -73,7 +75,8 @@ bool ManualWindowThread::RunUntil(const std::function<bool()>& done,
     // The condition may be changed by another thread without posting anything, so wake up
     // now and then to look at it again.
     std::unique_lock lock(mu_);
-    cv_.wait_until(lock, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(2)),
+    cv_.wait_until(lock,
+                   std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(2)),
                    [this] { return !posted_.empty(); });
   }
 }

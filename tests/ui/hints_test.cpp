@@ -84,7 +84,7 @@ TEST_F(HintsTest, WhatTheUserTypedStaysInBlack) {
       {"编辑框_项目ID统计4", "138", InputMode::Digits},
       {"编辑框_zc密码", "secret", InputMode::Password},  // typed text stays masked
       {"编辑框_关键字", "   ", InputMode::Normal},       // blanks are not empty
-      {"编辑框_关键字", "关键字", InputMode::Normal},     // the hint itself, typed
+      {"编辑框_关键字", "关键字", InputMode::Normal},    // the hint itself, typed
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.unit) + " [" + c.typed + "]");
@@ -111,7 +111,8 @@ TEST_F(HintsTest, ReadingAndRestoringHintBoxes) {
   };
   const Case cases[] = {
       {"编辑框_项目ID统计4", "按手机号过滤", "", ""},
-      {"编辑框_项目ID统计4", "138按手机号过滤00按手机号过滤", "13800", "138按手机号过滤00按手机号过滤"},
+      {"编辑框_项目ID统计4", "138按手机号过滤00按手机号过滤", "13800",
+       "138按手机号过滤00按手机号过滤"},
       {"编辑框_交易号", "此处可输入交易号或卡商兑换码进行手动充值", "", ""},
       {"编辑框_交易号", "2024 ", "2024 ", "2024 "},
       {"编辑框3", "", "", ""},

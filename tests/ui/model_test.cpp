@@ -100,15 +100,15 @@ TEST_F(ModelTest, WorkerWritesAreSeenByTheNextRead) {
 
 TEST_F(ModelTest, FindAndWriteStaysOnItsRowWhileRowsAreInsertedAtTheTop) {
   constexpr const char* kList = "超级列表框1";
-  model.InsertRow(kMain, kList, 0, {"t", "p", "", "13800000000", "", "", "", "等待验证码", "0",
-                                    "PID-1"});
+  model.InsertRow(kMain, kList, 0,
+                  {"t", "p", "", "13800000000", "", "", "", "等待验证码", "0", "PID-1"});
   constexpr int kRounds = 2000;
   std::atomic<bool> stop{false};
   std::thread inserter([&] {
     int n = 0;
     while (!stop) {
-      model.InsertRow(kMain, kList, 0, {"t", "p", "", std::to_string(n++), "", "", "", "等待验证码",
-                                        "0", "other"});
+      model.InsertRow(kMain, kList, 0,
+                      {"t", "p", "", std::to_string(n++), "", "", "", "等待验证码", "0", "other"});
     }
   });
   std::thread poller([&] {
@@ -195,8 +195,8 @@ TEST_F(ModelTest, MessageBoxAskedByWorkerIsAnsweredOnTheWindowThread) {
   };
   bool answer = true;
   OnWorker([&] {
-    answer = model.MessageBox("确定要释放吗？", "提示", MessageIcon::Question,
-                              MessageButtons::OkCancel);
+    answer =
+        model.MessageBox("确定要释放吗？", "提示", MessageIcon::Question, MessageButtons::OkCancel);
   });
   EXPECT_FALSE(answer);
   EXPECT_EQ(shownOn, std::this_thread::get_id());
@@ -284,6 +284,22 @@ TEST_F(ModelTest, EventsRaisedOnAWorkerRunOnTheWindowThread) {
   EXPECT_EQ(ranOn, std::thread::id());
   EXPECT_TRUE(thread.RunUntil([&] { return ranOn != std::thread::id(); }));
   EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST_F(ModelTest, DisabledUnitsTakeNoInput) {
+  int clicks = 0, focus = 0;
+  model.On(kMain, "超级按钮14", EventKind::Click, [&](const Event&) { ++clicks; });
+  model.On(kMain, "编辑框_api_name", EventKind::FocusIn, [&](const Event&) { ++focus; });
+  model.SetEnabled(kMain, "超级按钮14", false);
+  model.UserClick(kMain, "超级按钮14");
+  model.UserFocus(kMain, "编辑框_api_name", true);
+  EXPECT_EQ(clicks + focus, 0);
+  model.SetEnabled(kMain, "超级按钮14", true);
+  model.SetEnabled(kMain, "编辑框_api_name", true);
+  model.UserClick(kMain, "超级按钮14");
+  model.UserFocus(kMain, "编辑框_api_name", true);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(focus, 1);
 }
 
 TEST_F(ModelTest, LockingTheSelectedPageMovesToAnOpenPage) {

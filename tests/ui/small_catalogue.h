@@ -81,8 +81,8 @@ inline std::vector<WindowDecl> SmallCatalogue() {
   m.push_back(MakeUnit("高级表格6", UnitKind::Grid));
   {
     UnitDecl l = MakeUnit("超级列表框1", UnitKind::ListView);
-    for (const char* t : {"提取时间", "项目名称", "串口", "手机号", "运营商", "归属地", "验证码",
-                          "状态", "查"}) {
+    for (const char* t :
+         {"提取时间", "项目名称", "串口", "手机号", "运营商", "归属地", "验证码", "状态", "查"}) {
       l.columns.push_back({t, 60});
     }
     for (int i = 0; i < 3; ++i) l.columns.push_back({"", 0});
@@ -95,8 +95,8 @@ inline std::vector<WindowDecl> SmallCatalogue() {
   }
   {
     UnitDecl menu = MakeUnit("发码菜单", UnitKind::Menu);
-    menu.menuItems = {"复制手机号", "", "提取选中手机号 ", "", "释放手机号 ", "一键加黑",
-                      "清除已回码"};
+    menu.menuItems = {"复制手机号",  "",         "提取选中手机号 ", "",
+                      "释放手机号 ", "一键加黑", "清除已回码"};
     m.push_back(menu);
   }
   m.push_back(MakeUnit("超级按钮14", UnitKind::ImageButton, "查看充值记录"));

@@ -18,8 +18,8 @@ TEST(ManualWindowThreadTest, TimersFireInTimeOrderAndCanStopEachOther) {
     if (t.Now() >= 400) t.SetTimer("a", 0, {});
   });
   t.Advance(1000);
-  EXPECT_EQ(fired, (std::vector<std::string>{"b@200", "a@300", "b@400", "b@600", "b@800",
-                                             "b@1000"}));
+  EXPECT_EQ(fired,
+            (std::vector<std::string>{"b@200", "a@300", "b@400", "b@600", "b@800", "b@1000"}));
   EXPECT_EQ(t.TimerPeriod("a"), 0);
   EXPECT_EQ(t.TimerPeriod("b"), 200);
 }
