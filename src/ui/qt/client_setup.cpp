@@ -11,7 +11,9 @@
 void ApplyClientFont(QApplication& app) {
   QFont font = app.font();
   const QStringList families = QFontDatabase::families();
-  for (const QString& family : {QStringLiteral("WenQuanYi Micro Hei"),
+  // The Mono face first: its 7-pixel blanks are the metric the forms' gap labels are laid out for.
+  for (const QString& family : {QStringLiteral("WenQuanYi Micro Hei Mono"),
+                                QStringLiteral("WenQuanYi Micro Hei"),
                                 QStringLiteral("Noto Sans CJK SC"), QStringLiteral("SimSun")}) {
     if (families.contains(family)) {
       font.setFamilies({family});
