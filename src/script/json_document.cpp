@@ -414,6 +414,7 @@ class Parser {
       ++pos_;
       return true;
     }
+    members.reserve(8);  // records are small objects; spare most regrowth
     for (;;) {
       SkipSpace();
       if (AtEnd() || Peek() != '"') return false;
@@ -734,21 +735,24 @@ bool Extend(Json& target, const Json& source) {
 
 // --- paths -------------------------------------------------------------------------------------
 
-struct Accessor {
-  std::string name;       // member name; left empty by [N], see Key()
+// One step of a path, viewing the path text (or a scratch name) while it is being walked.
+struct KeyView {
+  std::string_view name;  // member name; for [N] the canonical decimal text
   bool is_index = false;  // an array index (from [N], or a name that is one)
   std::size_t index = 0;
+};
 
-  std::string Key() const { return name.empty() && is_index ? std::to_string(index) : name; }
+// The same, owned, for paths kept past their text (assignments).
+struct Accessor {
+  std::string name;
+  bool is_index = false;
+  std::size_t index = 0;
+  KeyView View() const { return KeyView{name, is_index, index}; }
 };
 
 using Chain = std::vector<Accessor>;
 
 constexpr std::size_t kMaxIndexDigits = 9;
-
-Accessor IndexAccessor(std::size_t index) {
-  return Accessor{std::string(), true, index};
-}
 
 // Value of a run of at most kMaxIndexDigits decimal digits.
 std::size_t DigitsValue(std::string_view digits) {
@@ -757,15 +761,14 @@ std::size_t DigitsValue(std::string_view digits) {
   return v;
 }
 
-Accessor NameAccessor(std::string name) {
-  Accessor a{std::move(name), false, 0};
-  const std::string& s = a.name;
+KeyView NameKey(std::string_view s) {
+  KeyView k{s, false, 0};
   if (!s.empty() && s.size() <= kMaxIndexDigits && (s == "0" || s[0] != '0') &&
-      s.find_first_not_of("0123456789") == std::string::npos) {
-    a.is_index = true;
-    a.index = DigitsValue(s);
+      s.find_first_not_of("0123456789") == std::string_view::npos) {
+    k.is_index = true;
+    k.index = DigitsValue(s);
   }
-  return a;
+  return k;
 }
 
 bool IsIdentStart(unsigned char c) {
@@ -775,130 +778,149 @@ bool IsIdentPart(unsigned char c) {
   return IsIdentStart(c) || (c >= '0' && c <= '9');
 }
 
-// Parses the accessors that follow the root name; nothing when the text is not a path. With
-// leading_name the text starts with a member name and no dot, as a plain path does.
-std::optional<Chain> ParseAccessors(std::string_view s, bool leading_name = false) {
-  Chain chain;
-  chain.reserve(4);
+// Reads the accessors that follow the root name, handing each to visit(const KeyView&); false
+// when the text is not a path. With leading_name the text starts with a member name and no dot,
+// as a plain path does.
+template <class Visit>
+bool ForEachAccessor(std::string_view s, bool leading_name, Visit&& visit) {
+  std::string scratch;
   std::size_t i = 0;
   while (i < s.size()) {
     if (leading_name || s[i] == '.') {
       if (!leading_name) ++i;
       leading_name = false;
       const std::size_t start = i;
-      if (i >= s.size() || !IsIdentStart(static_cast<unsigned char>(s[i]))) return std::nullopt;
+      if (i >= s.size() || !IsIdentStart(static_cast<unsigned char>(s[i]))) return false;
       while (i < s.size() && IsIdentPart(static_cast<unsigned char>(s[i]))) ++i;
-      chain.push_back(NameAccessor(std::string(s.substr(start, i - start))));
-    } else if (s[i] == '[') {
-      ++i;
-      if (i >= s.size()) return std::nullopt;
-      if (s[i] >= '0' && s[i] <= '9') {
-        const std::size_t start = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-        std::string_view digits = s.substr(start, i - start);
-        while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
-        if (digits.size() > kMaxIndexDigits) return std::nullopt;
-        chain.push_back(IndexAccessor(DigitsValue(digits)));
-      } else if (s[i] == '\'' || s[i] == '"') {
-        const char quote = s[i++];
-        std::string name;
-        std::size_t end = i;
-        while (end < s.size() && s[end] != quote && s[end] != '\\' && s[end] != '\n' &&
-               s[end] != '\r') {
-          ++end;
-        }
-        if (end < s.size() && s[end] == quote) {
-          name.assign(s.substr(i, end - i));
-          i = end + 1;
-        } else {
-          for (;;) {
-            if (i >= s.size()) return std::nullopt;
-            char c = s[i++];
-            if (c == quote) break;
-            if (c == '\n' || c == '\r') return std::nullopt;
-            if (c == '\\') {
-              if (i >= s.size()) return std::nullopt;
-              c = s[i++];
-              switch (c) {
-                case 'n':
-                  c = '\n';
-                  break;
-                case 'r':
-                  c = '\r';
-                  break;
-                case 't':
-                  c = '\t';
-                  break;
-                case 'b':
-                  c = '\b';
-                  break;
-                case 'f':
-                  c = '\f';
-                  break;
-                case 'v':
-                  c = '\v';
-                  break;
-                case '0':
-                  c = '\0';
-                  break;
-                case 'u':
-                case 'x':
-                  return std::nullopt;  // not needed by any caller
-                default:
-                  break;
-              }
-            }
-            name += c;
-          }
-        }
-        chain.push_back(NameAccessor(std::move(name)));
-      } else {
-        return std::nullopt;
-      }
-      if (i >= s.size() || s[i] != ']') return std::nullopt;
-      ++i;
-    } else {
-      return std::nullopt;
+      visit(NameKey(s.substr(start, i - start)));
+      continue;
     }
+    if (s[i] != '[') return false;
+    ++i;
+    if (i >= s.size()) return false;
+    if (s[i] >= '0' && s[i] <= '9') {
+      const std::size_t start = i;
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+      std::string_view digits = s.substr(start, i - start);
+      while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+      if (digits.size() > kMaxIndexDigits) return false;
+      visit(KeyView{digits, true, DigitsValue(digits)});
+    } else if (s[i] == '\'' || s[i] == '"') {
+      const char quote = s[i++];
+      std::size_t end = i;
+      while (end < s.size() && s[end] != quote && s[end] != '\\' && s[end] != '\n' &&
+             s[end] != '\r') {
+        ++end;
+      }
+      if (end < s.size() && s[end] == quote) {
+        visit(NameKey(s.substr(i, end - i)));
+        i = end + 1;
+      } else {
+        scratch.clear();
+        for (;;) {
+          if (i >= s.size()) return false;
+          char c = s[i++];
+          if (c == quote) break;
+          if (c == '\n' || c == '\r') return false;
+          if (c == '\\') {
+            if (i >= s.size()) return false;
+            c = s[i++];
+            switch (c) {
+              case 'n':
+                c = '\n';
+                break;
+              case 'r':
+                c = '\r';
+                break;
+              case 't':
+                c = '\t';
+                break;
+              case 'b':
+                c = '\b';
+                break;
+              case 'f':
+                c = '\f';
+                break;
+              case 'v':
+                c = '\v';
+                break;
+              case '0':
+                c = '\0';
+                break;
+              case 'u':
+              case 'x':
+                return false;  // not needed by any caller
+              default:
+                break;
+            }
+          }
+          scratch += c;
+        }
+        visit(NameKey(scratch));
+      }
+    } else {
+      return false;
+    }
+    if (i >= s.size() || s[i] != ']') return false;
+    ++i;
   }
+  return true;
+}
+
+std::optional<Chain> ParseAccessors(std::string_view s, bool leading_name = false) {
+  Chain chain;
+  const bool ok = ForEachAccessor(s, leading_name, [&](const KeyView& k) {
+    chain.push_back(Accessor{std::string(k.name), k.is_index, k.index});
+  });
+  if (!ok) return std::nullopt;
   return chain;
 }
 
-// Outcome of walking a chain from the root.
+// Outcome of walking a path from the root.
 struct Lookup {
   bool ok = false;              // false: the walk hit a null or absent value on the way
   const Json* value = nullptr;  // null when the final value is absent
   bool HasValue() const { return ok && value && !value->is_null() && !value->is_discarded(); }
 };
 
-const Json* Step(const Json& v, const Accessor& a) {
+const Json* Step(const Json& v, const KeyView& k) {
   if (v.is_object()) {
-    auto it = a.name.empty() && a.is_index ? v.find(a.Key()) : v.find(a.name);
+    auto it = v.find(k.name);
     if (it == v.end() || it->is_discarded()) return nullptr;
     return &*it;
   }
   if (v.is_array()) {
-    if (!a.is_index || a.index >= v.size() || v[a.index].is_discarded()) return nullptr;
-    return &v[a.index];
+    if (!k.is_index || k.index >= v.size() || v[k.index].is_discarded()) return nullptr;
+    return &v[k.index];
   }
   return nullptr;  // members of strings, numbers and booleans do not exist
 }
 
+// One more step on an outcome: fails through null and absent values.
+Lookup StepLookup(Lookup l, const KeyView& k) {
+  if (!l.ok || l.value == nullptr || l.value->is_null()) return Lookup{};
+  l.value = Step(*l.value, k);
+  return l;
+}
+
 Lookup Walk(const Json& root, const Chain& chain, std::size_t steps) {
-  Lookup r;
-  if (root.is_discarded()) return r;
-  const Json* v = &root;
-  for (std::size_t i = 0; i < steps; ++i) {
-    if (v == nullptr || v->is_null()) return r;
-    v = Step(*v, chain[i]);
-  }
-  r.ok = true;
-  r.value = v;
+  Lookup r{!root.is_discarded(), &root};
+  for (std::size_t i = 0; i < steps && r.ok; ++i) r = StepLookup(r, chain[i].View());
   return r;
 }
 
 Lookup Walk(const Json& root, const Chain& chain) {
   return Walk(root, chain, chain.size());
+}
+
+// Walks a path text without keeping it; nothing when the text is not a path.
+std::optional<Lookup> WalkText(const Json& root, std::string_view s, bool leading_name) {
+  Lookup r{!root.is_discarded(), &root};
+  const bool ok = ForEachAccessor(s, leading_name, [&](const KeyView& k) {
+    if (r.ok) r = StepLookup(r, k);
+  });
+  if (!ok) return std::nullopt;
+  return r;
 }
 
 // The container that an assignment to the chain writes into, or null when it cannot be written.
@@ -918,7 +940,7 @@ bool Assign(Json& root, const Chain& chain, Json value) {
   if (parent == nullptr) return false;
   const Accessor& last = chain.back();
   if (parent->is_object()) {
-    (*parent)[last.Key()] = std::move(value);  // an existing member keeps its place
+    (*parent)[last.name] = std::move(value);  // an existing member keeps its place
     return true;
   }
   if (parent->is_array() && last.is_index) {
@@ -983,12 +1005,15 @@ ResolvedPath ResolvePath(const Json& root, std::string_view raw, bool want_absol
   return r;
 }
 
+// The key of element index, as the decimal text the index becomes inside a path.
+Accessor ElementAccessor(int index) {
+  Accessor a{std::to_string(index), index >= 0, 0};
+  if (index >= 0) a.index = static_cast<std::size_t>(index);
+  return a;
+}
+
 Chain WithElement(Chain chain, int index) {
-  if (index >= 0) {
-    chain.push_back(IndexAccessor(static_cast<std::size_t>(index)));
-  } else {
-    chain.push_back(Accessor{std::to_string(index), false, 0});
-  }
+  chain.push_back(ElementAccessor(index));
   return chain;
 }
 
@@ -1000,14 +1025,40 @@ struct JsonEngine {
 
 namespace {
 
+// The value a path names, for reading: the path is walked straight from its text, with the
+// same rules as ResolvePath. An element index, when given, is one more step.
+Lookup LookupPath(const Json& root, std::string_view raw, std::optional<int> element) {
+  std::string cleaned;
+  std::string_view path = raw;
+  if (!IsValidUtf8(raw)) {
+    cleaned = ValidUtf8(raw);
+    path = cleaned;
+  }
+  std::optional<Lookup> l;
+  if (path.size() >= 2 && path[0] == 'd' && path[1] == 'a') {
+    l = WalkText(root, path.substr(2), false);
+    if (l && !l->HasValue()) l.reset();
+  }
+  if (!l) {
+    if (path.empty()) {
+      l = Lookup{!root.is_discarded(), &root};
+    } else {
+      l = WalkText(root, path, /*leading_name=*/path[0] != '[');
+    }
+  }
+  if (!l) return Lookup{};
+  if (element) {
+    const Accessor a = ElementAccessor(*element);
+    return StepLookup(*l, a.View());
+  }
+  return *l;
+}
+
 // Value at a path, or null when the read fails (null and absent values included).
 const Json* ReadValue(const std::shared_ptr<JsonEngine>& engine, std::string_view path,
                       std::optional<int> element = std::nullopt) {
   if (!engine) return nullptr;
-  ResolvedPath p = ResolvePath(engine->root, path);
-  if (!p.chain) return nullptr;
-  const Chain chain = element ? WithElement(std::move(*p.chain), *element) : std::move(*p.chain);
-  const Lookup l = Walk(engine->root, chain);
+  const Lookup l = LookupPath(engine->root, path, element);
   return l.HasValue() ? l.value : nullptr;
 }
 
@@ -1015,10 +1066,7 @@ const Json* ReadValue(const std::shared_ptr<JsonEngine>& engine, std::string_vie
 std::string JsonAt(const std::shared_ptr<JsonEngine>& engine, std::string_view path,
                    std::optional<int> element = std::nullopt) {
   if (!engine) return {};
-  ResolvedPath p = ResolvePath(engine->root, path);
-  if (!p.chain) return {};
-  const Chain chain = element ? WithElement(std::move(*p.chain), *element) : std::move(*p.chain);
-  const Lookup l = Walk(engine->root, chain);
+  const Lookup l = LookupPath(engine->root, path, element);
   if (!l.ok || l.value == nullptr) return {};
   return SerialiseForOutput(*l.value);
 }
@@ -1239,7 +1287,7 @@ bool JsonDocument::Delete(std::string_view path) {
   if (parent == nullptr) return false;
   const Accessor& last = p.chain->back();
   if (parent->is_object()) {
-    parent->erase(last.Key());
+    parent->erase(last.name);
     return true;
   }
   if (parent->is_array()) {
