@@ -161,7 +161,11 @@ void ScriptHost::Reset() {
   if (!engine_) return;
   if (engine_->ctx != nullptr) duk_destroy_heap(engine_->ctx);
   engine_->ctx = CreateHeap();
-  if (engine_->ctx != nullptr) t_last_error.clear();
+  if (engine_->ctx != nullptr) {
+    t_last_error.clear();
+  } else {
+    t_last_error = "The script engine could not be created.";
+  }
 }
 
 std::string ScriptHost::LastError() const {

@@ -48,7 +48,8 @@ class ScriptHost {
   // 8. Mode 0 selects "JScript", mode 1 "vbs" (which this engine cannot run: later calls fail
   //    with a LastError saying so), any other mode changes nothing. Returns the current language.
   std::string Language(int mode);
-  // 9. Writes the time-out in milliseconds (-1, no time-out, when omitted); returns it.
+  // 9. Writes the time-out in milliseconds (-1, no time-out, when omitted); returns it. It is
+  //    kept as a setting only: the engine offers no way to interrupt a running script.
   long Timeout(std::optional<long> milliseconds = std::nullopt);
   // 10. Writes the state when given; returns the current value.
   long State(std::optional<long> value = std::nullopt);
