@@ -1,0 +1,227 @@
+#include "net/http_transport.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "net/http_request.h"
+#include "net/text.h"
+
+namespace {
+
+struct Exchange {
+  std::string body;
+  std::vector<std::string> lines;  // header block being received
+  std::vector<std::string> finalLines;
+  bool complete = false;  // lines hold a full block (the blank line arrived)
+  // Idle detection: the last time any byte moved in either direction.
+  curl_off_t lastDown = -1;
+  curl_off_t lastUp = -1;
+  std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+  long idleMs = 0;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  ex->body.append(data, size * count);
+  return size * count;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  std::string line(data, size * count);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new response (after a redirect, an interim 1xx or a proxy's CONNECT answer).
+    ex->lines.clear();
+    ex->complete = false;
+    ex->body.clear();
+  }
+  if (line.empty()) {
+    ex->complete = true;
+    ex->finalLines = ex->lines;
+  } else {
+    ex->lines.push_back(std::move(line));
+  }
+  return size * count;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+  auto* ex = static_cast<Exchange*>(user);
+  auto now = std::chrono::steady_clock::now();
+  if (dlnow != ex->lastDown || ulnow != ex->lastUp) {
+    ex->lastDown = dlnow;
+    ex->lastUp = ulnow;
+    ex->lastActivity = now;
+    return 0;
+  }
+  auto idle =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - ex->lastActivity).count();
+  return (ex->idleMs > 0 && idle >= ex->idleMs) ? 1 : 0;
+}
+
+// libcurl drops a custom header whose value is empty; "Name;" is its way to send "Name:".
+std::string CurlHeaderLine(const std::string& line) {
+  auto colon = line.find(':');
+  if (colon == std::string::npos) return line;
+  std::string_view rest(line);
+  rest.remove_prefix(colon + 1);
+  if (rest.find_first_not_of(" \t") == std::string_view::npos) return line.substr(0, colon) + ";";
+  return line;
+}
+
+bool HasHeader(const std::vector<std::string>& lines, std::string_view name) {
+  for (const auto& l : lines) {
+    auto colon = l.find(':');
+    if (colon == std::string::npos) continue;
+    if (Trim(std::string_view(l).substr(0, colon)).size() == name.size() &&
+        FindNoCase(Trim(std::string_view(l).substr(0, colon)), name) == 1)
+      return true;
+  }
+  return false;
+}
+
+struct SList {
+  curl_slist* list = nullptr;
+  ~SList() { curl_slist_free_all(list); }
+  bool Add(const std::string& s) {
+    curl_slist* n = curl_slist_append(list, s.c_str());
+    if (!n) return false;
+    list = n;
+    return true;
+  }
+};
+
+}  // namespace
+
+const char* MethodName(int method) {
+  static const char* const kNames[] = {"GET",     "POST",   "HEAD",  "PUT",
+                                       "OPTIONS", "DELETE", "TRACE", "CONNECT"};
+  return kNames[ClampMethod(method)];
+}
+
+int ClampMethod(int method) { return (method < 0 || method > 7) ? 0 : method; }
+
+void ApplyTimeoutSeconds(TransportPlan& plan, int timeoutSeconds) {
+  if (timeoutSeconds == -1) {
+    // The defaults of the classic Windows HTTP stack, with an overall ceiling so that a
+    // server trickling bytes cannot hold a thread forever.
+    plan.connectMs = 60000;
+    plan.idleMs = 30000;
+    plan.totalMs = 180000;
+    return;
+  }
+  long t = timeoutSeconds >= 1 ? static_cast<long>(std::min(timeoutSeconds, 86400)) * 1000L
+                               : 15000L;
+  plan.connectMs = t;
+  plan.idleMs = t;
+  // Resolve, connect, send and receive each get t.
+  plan.totalMs = 4 * t;
+}
+
+std::string CollectSetCookies(const std::string& headerText) {
+  std::string collected;
+  for (const auto& line : Split(headerText, "\r\n")) {
+    if (TextLeftOf(line, ": ") != "Set-Cookie") continue;
+    std::string cookie = Find(line, ";") > 0 ? TextBetween(line, "Set-Cookie:", ";")
+                                             : Replace(line, "Set-Cookie:", "", true);
+    collected += Trim(cookie);
+    collected += "; ";
+  }
+  if (collected.size() >= 2 && collected.compare(collected.size() - 2, 2, "; ") == 0)
+    collected.resize(collected.size() - 2);
+  return collected;
+}
+
+TransportResult PerformExchange(void* handle, const TransportPlan& plan) {
+  TransportResult result;
+  CURL* h = static_cast<CURL*>(handle);
+  if (!h) return result;
+  InitHttpTransport();
+  curl_easy_reset(h);
+
+  Exchange ex;
+  ex.idleMs = plan.idleMs;
+  const bool secure = FindNoCase(plan.url, "https://") == 1;
+
+  SList headers;
+  SList proxyHeaders;
+  bool ok = true;
+  for (const auto& l : plan.headerLines) ok = ok && headers.Add(CurlHeaderLine(l));
+  // Keep libcurl from adding anything of its own besides Host and Content-Length.
+  for (const char* own : {"Accept", "Content-Type", "Expect", "Proxy-Connection"}) {
+    if (!HasHeader(plan.headerLines, own)) ok = ok && headers.Add(std::string(own) + ":");
+  }
+  for (const auto& l : plan.proxyHeaderLines) ok = ok && proxyHeaders.Add(CurlHeaderLine(l));
+  if (!ok) return result;
+
+  curl_easy_setopt(h, CURLOPT_URL, plan.url.c_str());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, plan.followRedirects ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+  curl_easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYPEER, 0L);
+  curl_easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYHOST, 0L);
+  // An empty proxy also shuts out proxy settings from the environment.
+  curl_easy_setopt(h, CURLOPT_PROXY, plan.proxy.c_str());
+  if (plan.proxyCredentials && !plan.proxy.empty()) {
+    curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, plan.user.c_str());
+    curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, plan.password.c_str());
+    curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+  }
+  if (plan.serverCredentials) {
+    curl_easy_setopt(h, CURLOPT_USERNAME, plan.user.c_str());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, plan.password.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+  }
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+  if (secure && proxyHeaders.list) {
+    curl_easy_setopt(h, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+    curl_easy_setopt(h, CURLOPT_PROXYHEADER, proxyHeaders.list);
+  }
+
+  const int method = ClampMethod(plan.method);
+  if (method == 2) {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (plan.sendBody) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(plan.body.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, plan.body.data());
+    if (method != 1) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, MethodName(method));
+  } else if (method == 0) {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, MethodName(method));
+  }
+
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, plan.connectMs);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, plan.totalMs);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
+
+  CURLcode code = curl_easy_perform(h);
+  result.ok = code == CURLE_OK;
+  result.responded = !ex.finalLines.empty();
+  if (result.responded) result.headerLines = std::move(ex.finalLines);
+  if (result.ok) {
+    result.body = std::move(ex.body);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    result.status = status;
+  }
+  // A borrowed handle must not keep pointers into this call's header lists.
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(h, CURLOPT_PROXYHEADER, nullptr);
+  curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+  return result;
+}
