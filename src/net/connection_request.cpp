@@ -82,7 +82,10 @@ ConnectionResponse SendConnectionRequest(ConnectionRequest& request) {
   if (!response.returnedHeaders.empty()) response.returnedHeaders += "\r\n";
 
   response.returnedCookies = CollectSetCookies(response.returnedHeaders);
-  if (request.mergeCookies && request.cookies)
-    response.returnedCookies = MergeCookies(*request.cookies, response.returnedCookies);
+  if (request.mergeCookies && request.cookies) {
+    // Merge the cookies themselves: a "Cookie:" prefix is header syntax, not a cookie name.
+    std::string sent = Replace(*request.cookies, "Cookie:", "");
+    response.returnedCookies = MergeCookies(sent, response.returnedCookies);
+  }
   return response;
 }

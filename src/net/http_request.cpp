@@ -22,7 +22,9 @@ HttpRequestObject::~HttpRequestObject() {
   if (handle_) curl_easy_cleanup(static_cast<CURL*>(handle_));
 }
 
-void* HttpRequestObject::Handle() const { return handle_; }
+void* HttpRequestObject::Handle() const {
+  return handle_;
+}
 
 namespace {
 

@@ -57,8 +57,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     ex->lastActivity = now;
     return 0;
   }
-  auto idle =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now - ex->lastActivity).count();
+  auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - ex->lastActivity).count();
   return (ex->idleMs > 0 && idle >= ex->idleMs) ? 1 : 0;
 }
 
@@ -102,7 +101,9 @@ const char* MethodName(int method) {
   return kNames[ClampMethod(method)];
 }
 
-int ClampMethod(int method) { return (method < 0 || method > 7) ? 0 : method; }
+int ClampMethod(int method) {
+  return (method < 0 || method > 7) ? 0 : method;
+}
 
 void ApplyTimeoutSeconds(TransportPlan& plan, int timeoutSeconds) {
   if (timeoutSeconds == -1) {
@@ -113,8 +114,8 @@ void ApplyTimeoutSeconds(TransportPlan& plan, int timeoutSeconds) {
     plan.totalMs = 180000;
     return;
   }
-  long t = timeoutSeconds >= 1 ? static_cast<long>(std::min(timeoutSeconds, 86400)) * 1000L
-                               : 15000L;
+  long t =
+      timeoutSeconds >= 1 ? static_cast<long>(std::min(timeoutSeconds, 86400)) * 1000L : 15000L;
   plan.connectMs = t;
   plan.idleMs = t;
   // Resolve, connect, send and receive each get t.

@@ -28,8 +28,8 @@ struct TransportPlan {
 };
 
 struct TransportResult {
-  bool ok = false;          // the exchange completed
-  bool responded = false;   // at least one complete response header block arrived
+  bool ok = false;         // the exchange completed
+  bool responded = false;  // at least one complete response header block arrived
   std::string body;
   long status = 0;
   // Lines of the final response header block: status line first, no CR LF, no empty line.

@@ -55,7 +55,9 @@ ApiEnvelope& ApiEnvelope::SetEscaped(std::string_view member, std::string_view v
   return Set(member, PlatformEscape(value));
 }
 
-std::string ApiEnvelope::ToText() const { return doc_.ToText(); }
+std::string ApiEnvelope::ToText() const {
+  return doc_.ToText();
+}
 
 void SetApiEndpoint(std::string_view url) {
   std::lock_guard lock(g_endpointMutex);
@@ -81,7 +83,9 @@ std::string ApiCall(std::string_view url, const ApiEnvelope& envelope, BodyMode 
   return Exchange(url, ApiRequestBody(envelope, mode));
 }
 
-std::string ApiCallRaw(std::string_view body) { return ApiCallRaw(ApiEndpoint(), body); }
+std::string ApiCallRaw(std::string_view body) {
+  return ApiCallRaw(ApiEndpoint(), body);
+}
 
 std::string ApiCallRaw(std::string_view url, std::string_view body) {
   return Exchange(url, std::string(body));
@@ -109,8 +113,14 @@ std::string ApiRequestTimestamp() {
   return ApiRequestTimestamp(local, static_cast<int>(ms % 1000));
 }
 
-std::string ApiCookieText() { return "Cookie: a=" + ApiRequestTimestamp() + ";b=clit;c=exe;d="; }
+std::string ApiCookieText() {
+  return "Cookie: a=" + ApiRequestTimestamp() + ";b=clit;c=exe;d=";
+}
 
-std::string ReplyStatus(std::string_view reply) { return TextLeftOf(reply, "|"); }
+std::string ReplyStatus(std::string_view reply) {
+  return TextLeftOf(reply, "|");
+}
 
-std::string ReplyMessage(std::string_view reply) { return TextRightOf(reply, "|"); }
+std::string ReplyMessage(std::string_view reply) {
+  return TextRightOf(reply, "|");
+}

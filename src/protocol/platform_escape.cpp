@@ -51,7 +51,9 @@ Units ToUnits(std::string_view s) {
   return out;
 }
 
-bool IsLineTerminator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029; }
+bool IsLineTerminator(char16_t c) {
+  return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
+}
 
 int HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -60,7 +62,9 @@ int HexValue(char16_t c) {
   return -1;
 }
 
-bool IsOctal(char16_t c) { return c >= u'0' && c <= u'7'; }
+bool IsOctal(char16_t c) {
+  return c >= u'0' && c <= u'7';
+}
 
 // The value of the units as the body of a single-quoted script string literal; nullopt when
 // such a literal would not compile.
@@ -78,12 +82,24 @@ std::optional<Units> DecodeLiteral(const Units& in) {
     if (++i >= n) return std::nullopt;  // the backslash would swallow the closing quote
     c = in[i];
     switch (c) {
-      case u'b': out.push_back(u'\b'); break;
-      case u'f': out.push_back(u'\f'); break;
-      case u'n': out.push_back(u'\n'); break;
-      case u'r': out.push_back(u'\r'); break;
-      case u't': out.push_back(u'\t'); break;
-      case u'v': out.push_back(u'\v'); break;
+      case u'b':
+        out.push_back(u'\b');
+        break;
+      case u'f':
+        out.push_back(u'\f');
+        break;
+      case u'n':
+        out.push_back(u'\n');
+        break;
+      case u'r':
+        out.push_back(u'\r');
+        break;
+      case u't':
+        out.push_back(u'\t');
+        break;
+      case u'v':
+        out.push_back(u'\v');
+        break;
       case u'\r':
         if (i + 1 < n && in[i + 1] == u'\n') ++i;
         break;
@@ -152,12 +168,24 @@ std::optional<Units> DecodeLiteral(const Units& in) {
 }
 
 bool StaysAsIs(char16_t c) {
-  if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
-    return true;
+  if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) return true;
   switch (c) {
-    case u'@': case u'*': case u'_': case u'+': case u'-': case u'.': case u'/':
+    case u'@':
+    case u'*':
+    case u'_':
+    case u'+':
+    case u'-':
+    case u'.':
+    case u'/':
     // JSON structure characters, restored after escaping.
-    case u'{': case u'}': case u'[': case u']': case u'(': case u')': case u':': case u',':
+    case u'{':
+    case u'}':
+    case u'[':
+    case u']':
+    case u'(':
+    case u')':
+    case u':':
+    case u',':
     case u'"':
       return true;
     default:

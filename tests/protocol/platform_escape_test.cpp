@@ -90,14 +90,15 @@ class DuktapeEscape {
 };
 
 std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + with.size()))
     text.replace(at, what.size(), with);
   return text;
 }
 
 std::string RestoreJsonCharacters(std::string s) {
   const std::pair<const char*, const char*> restore[] = {
-      {"%7B", "{"}, {"%7D", "}"}, {"%5B", "["}, {"%5D", "]"}, {"%28", "("},
+      {"%7B", "{"}, {"%7D", "}"}, {"%5B", "["}, {"%5D", "]"},  {"%28", "("},
       {"%29", ")"}, {"%3A", ":"}, {"%2C", ","}, {"%22", "\""}, {"%u", "\\u"}};
   for (const auto& [from, to] : restore) s = ReplaceAll(s, from, to);
   return s;
@@ -105,12 +106,15 @@ std::string RestoreJsonCharacters(std::string s) {
 
 TEST(PlatformEscapeTest, MatchesTheScriptEngineOverGeneratedTexts) {
   const std::vector<std::string> pieces = {
-      "a", "Z", "7", " ", "'", "\"", "{", "}", "[", "]", "(", ")", ":", ",", "%", "#", "&",
-      "=", "?", "~", "!", "<", ">", "|", "@", "*", "_", "+", "-", ".", "/", "\t", "é", "ÿ",
-      "×", "张", "三", "码", "€", "’", "、", "　", "\\n", "\\t", "\\r", "\\\\", "\\\"", "\\'",
-      "\\u4E00", "\\u00e9", "\\x41", "\\xff", "\\0", "\\08", "\\12", "\\377", "\\400", "\\8",
-      "\\q", "\\u{41}", "\\u{1F600}", "\\", "\\x4", "\\u12", "\\u{}", "\n", "\r", "\\\n",
-      "\\\r\n", "%u", "%20", "\\u0025u0041"};
+      "a",       "Z",       "7",     " ",       "'",          "\"",   "{",    "}",
+      "[",       "]",       "(",     ")",       ":",          ",",    "%",    "#",
+      "&",       "=",       "?",     "~",       "!",          "<",    ">",    "|",
+      "@",       "*",       "_",     "+",       "-",          ".",    "/",    "\t",
+      "é",       "ÿ",       "×",     "张",      "三",         "码",   "€",    "’",
+      "、",      "　",      "\\n",   "\\t",     "\\r",        "\\\\", "\\\"", "\\'",
+      "\\u4E00", "\\u00e9", "\\x41", "\\xff",   "\\0",        "\\08", "\\12", "\\377",
+      "\\400",   "\\8",     "\\q",   "\\u{41}", "\\u{1F600}", "\\",   "\\x4", "\\u12",
+      "\\u{}",   "\n",      "\r",    "\\\n",    "\\\r\n",     "%u",   "%20",  "\\u0025u0041"};
   std::mt19937 rng(20240102);
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
   std::uniform_int_distribution<int> length(0, 12);

@@ -20,8 +20,7 @@
 namespace {
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -76,19 +75,28 @@ std::string PercentDecode(std::string_view s) {
 }
 
 bool IsAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 const char* Reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 307: return "Temporary Redirect";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 307:
+      return "Temporary Redirect";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -116,13 +124,16 @@ std::optional<std::string> RecordedRequest::Header(std::string_view name) const 
     if (colon == std::string::npos) continue;
     if (!EqualsNoCase(TrimBlanks(std::string_view(line).substr(0, colon)), name)) continue;
     std::string_view value = std::string_view(line).substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
     return std::string(value);
   }
   return std::nullopt;
 }
 
-nlohmann::ordered_json RecordedRequest::Json() const { return DecodeRequestBody(body); }
+nlohmann::ordered_json RecordedRequest::Json() const {
+  return DecodeRequestBody(body);
+}
 
 std::string RecordedRequest::Field(std::string_view name) const {
   auto json = Json();
@@ -354,8 +365,8 @@ void FakePlatform::Impl::Serve(Connection& conn) {
           break;
         }
         default: {
-          std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " +
-                             Reason(reply.status) + "\r\n";
+          std::string head =
+              "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";
           for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
           head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
           head += "Connection: close\r\n\r\n";
@@ -376,8 +387,12 @@ void FakePlatform::Impl::Serve(Connection& conn) {
   conn.done = true;
 }
 
-std::string FakePlatform::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-std::string FakePlatform::url() const { return base() + "/yui.ashx"; }
+std::string FakePlatform::base() const {
+  return "http://127.0.0.1:" + std::to_string(port_);
+}
+std::string FakePlatform::url() const {
+  return base() + "/yui.ashx";
+}
 
 void FakePlatform::Reply(std::string key, std::string body) {
   Reply(std::move(key), FakeReply::Text(std::move(body)));
@@ -388,7 +403,8 @@ void FakePlatform::Reply(std::string key, FakeReply reply) {
   impl_->scripts[key].queue.push_back(std::move(reply));
 }
 
-void FakePlatform::Handle(std::string key, std::function<FakeReply(const RecordedRequest&)> handler) {
+void FakePlatform::Handle(std::string key,
+                          std::function<FakeReply(const RecordedRequest&)> handler) {
   std::lock_guard lock(impl_->mutex);
   auto& s = impl_->scripts[key];
   s.queue.clear();
@@ -434,8 +450,8 @@ bool FakePlatform::WaitForRequests(std::size_t count, std::chrono::milliseconds 
   return impl_->arrived.wait_for(lock, timeout, [&] { return impl_->requests.size() >= count; });
 }
 
-std::optional<RecordedRequest> FakePlatform::WaitForRequest(std::string_view key, std::size_t n,
-                                                            std::chrono::milliseconds timeout) const {
+std::optional<RecordedRequest> FakePlatform::WaitForRequest(
+    std::string_view key, std::size_t n, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(impl_->mutex);
   std::optional<RecordedRequest> found;
   impl_->arrived.wait_for(lock, timeout, [&] {
