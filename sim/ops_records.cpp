@@ -255,9 +255,14 @@ Reply PagDockingUser(Call& call) {
   q.Bind(1, call.user.id).Bind(2, paging.size).Bind(3, paging.offset());
   json rows = json::array();
   while (q.Step()) {
+    // Built piece by piece: GCC 12 at -O3 warns falsely on "[" + std::string chains.
+    std::string item = "[";
+    item += std::to_string(q.Int(2));
+    item += ']';
+    item += q.Text(3);
     rows.push_back({{"Docking_UPrice", FormatMoney(q.Int(0))},
                     {"Docking_Code", q.Text(1)},
-                    {"Item_Name", "[" + std::to_string(q.Int(2)) + "]" + q.Text(3)},
+                    {"Item_Name", item},
                     {"Docking_CreateType", q.Text(4)},
                     {"Docking_IsDel", q.Int(5) != 0 ? "True" : "False"},
                     {"Docking_Ccount", std::to_string(q.Int(6))},

@@ -1,7 +1,14 @@
 #include "platform_sim.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 
@@ -59,19 +66,14 @@ std::optional<UserRow> SessionUser(Store& store, const std::string& token, const
     *refusal = "未登录,请先登录";
     return std::nullopt;
   }
-  auto q = store.Prepare("SELECT id, token_expires, name FROM users WHERE token = ?");
-  q.Bind(1, token);
+  auto q = store.Prepare("SELECT id, token_expires FROM users WHERE token = ? AND name = ?");
+  q.Bind(1, token).Bind(2, name);
   if (!q.Step()) {
     *refusal = "登录已失效,请重新登录";
     return std::nullopt;
   }
   std::int64_t id = q.Int(0);
   std::int64_t expires = q.Int(1);
-  std::string user_name = q.Text(2);
-  if (sqlite3_stricmp(user_name.c_str(), name.c_str()) != 0) {
-    *refusal = "登录已失效,请重新登录";
-    return std::nullopt;
-  }
   if (expires < now) {
     *refusal = "登录已过期,请重新登录";
     return std::nullopt;
@@ -81,6 +83,30 @@ std::optional<UserRow> SessionUser(Store& store, const std::string& token, const
     store.Prepare("UPDATE users SET token_expires = ? WHERE id = ?").Bind(1, now + kSessionLifetimeMs).Bind(2, id).Run();
   }
   return LoadUser(store, id);
+}
+
+// cpp-httplib listens with a backlog of 5, fixed when the library was built. Hundreds of pollers
+// connecting at once then overflow the accept queue and some of them lose their exchange, so
+// the listening socket (found among our descriptors by its port) is given the system's maximum.
+void RaiseListenBacklog(int port) {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    char* end = nullptr;
+    long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || fd == dirfd(dir)) continue;
+    int listening = 0;
+    socklen_t len = sizeof listening;
+    if (getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || listening == 0) continue;
+    sockaddr_storage addr{};
+    socklen_t addr_len = sizeof addr;
+    if (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&addr), &addr_len) != 0) continue;
+    int bound = 0;
+    if (addr.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+    if (addr.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
+    if (bound == port) listen(static_cast<int>(fd), SOMAXCONN);
+  }
+  closedir(dir);
 }
 
 }  // namespace
@@ -267,7 +293,10 @@ Reply PlatformSim::Impl::Dispatch(const httplib::Request& req) {
   if (!CookieIsComplete(req.get_header_value("Cookie"))) return Refuse("请求无效:缺少客户端Cookie");
   if (req.body.empty()) return Refuse("请求内容为空");
   if (req.body.size() > kMaxBodyBytes) return Refuse("请求内容过大");
-  auto text = GbkToUtf8(req.body);
+  // ASCII is the same in GBK and UTF-8, and every escaped body is ASCII: only other bodies
+  // need converting.
+  bool ascii = std::all_of(req.body.begin(), req.body.end(), [](char c) { return (c & 0x80) == 0; });
+  std::optional<std::string> text = ascii ? std::optional<std::string>(req.body) : GbkToUtf8(req.body);
   if (!text) return Refuse("请求内容无法解码(不是有效的GBK文本)");
   if (JsonNestingDepth(*text) > kMaxJsonDepth) return Refuse("请求格式错误:嵌套过深");
 
@@ -281,7 +310,9 @@ Reply PlatformSim::Impl::Dispatch(const httplib::Request& req) {
   if (op == nullptr) return Refuse("未知的操作:" + act);
 
   json body;
-  if (op->mode == BodyMode::kWholeText) {
+  if (op->mode == BodyMode::kWholeText && text->find('%') == std::string::npos) {
+    body = std::move(raw);  // nothing to decode: the text parsed already is the request
+  } else if (op->mode == BodyMode::kWholeText) {
     body = json::parse(DecodeEscapedJsonText(*text), nullptr, false);
     if (!body.is_object()) return Refuse("请求格式错误:无法解码");
   } else {
@@ -357,6 +388,7 @@ bool PlatformSim::Start(const PlatformSimOptions& options, std::string* error) {
   // Enough workers for many pollers at once; each request is short.
   s.server.new_task_queue = [] { return new httplib::ThreadPool(32); };
   s.server.set_payload_max_length(kMaxBodyBytes);
+  s.server.set_tcp_nodelay(true);
   s.server.set_read_timeout(10, 0);
   s.server.set_write_timeout(10, 0);
   s.server.set_keep_alive_timeout(5);
@@ -403,6 +435,7 @@ bool PlatformSim::Start(const PlatformSimOptions& options, std::string* error) {
     return false;
   }
   s.port = port;
+  RaiseListenBacklog(port);
   {
     std::lock_guard<std::mutex> lock(s.stop_mutex);
     s.running = true;

@@ -67,11 +67,11 @@ class Store {
 // way leaves nothing half-written.
 class Transaction {
  public:
-  explicit Transaction(Store& store) : store_(store) { store_.Exec("BEGIN"); }
+  explicit Transaction(Store& store) : store_(store) { store_.Prepare("BEGIN").Run(); }
   ~Transaction() {
     if (!done_) {
       try {
-        store_.Exec("ROLLBACK");
+        store_.Prepare("ROLLBACK").Run();
       } catch (const StoreError&) {
       }
     }
@@ -79,7 +79,7 @@ class Transaction {
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   void Commit() {
-    store_.Exec("COMMIT");
+    store_.Prepare("COMMIT").Run();
     done_ = true;
   }
 

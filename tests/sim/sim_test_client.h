@@ -105,8 +105,16 @@ inline std::string EnvelopeText(const Fields& members) {
 // Body bytes of an envelope in a mode; `escaped` names the values escaped in the field mode.
 inline std::string Body(const Fields& members, Mode mode, const std::vector<std::string>& escaped = {}) {
   if (mode == Mode::kWholeText) {
-    std::string body = Escape(EnvelopeText(members));
-    for (size_t p = 0; (p = body.find("%20", p)) != std::string::npos;) body.replace(p, 3, " ");
+    std::string escaped = Escape(EnvelopeText(members));
+    std::string body;
+    for (size_t i = 0; i < escaped.size(); ++i) {
+      if (escaped.compare(i, 3, "%20") == 0) {
+        body += ' ';
+        i += 2;
+      } else {
+        body += escaped[i];
+      }
+    }
     return body;
   }
   Fields copy = members;
@@ -133,7 +141,7 @@ struct Http {
     if (cookie != nullptr) headers.emplace("Cookie", cookie);
     headers.emplace("User-Agent", "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0)");
     auto res = cli.Post("/yui.ashx", headers, body, "text/html;application/orbclient");
-    if (!res) return "<no reply>";
+    if (!res) return "<no reply: " + httplib::to_string(res.error()) + ">";
     return res->body;
   }
 };
