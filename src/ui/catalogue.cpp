@@ -4,9 +4,9 @@
 // - Positions are relative to the container's client area. For a unit on a tab page that is the
 //   page area below the tab bar; pages are laid out for a tab bar of at most 26 pixels, so a page
 //   area is the tab control's width by its height less 26.
-// - Window sizes are the design's outer sizes; the units of every window stay inside w x h, and
-//   dialogs keep about 30 pixels free at the bottom so a title bar taken off the height never
-//   hides a button.
+// - Window sizes are the design's outer sizes. Units stay inside the width and 25 pixels short of
+//   the height, so a title bar taken off the outer height hides none of them; buttons keep 30
+//   pixels free (only the picture viewer's 440-pixel box needs the last 5).
 // - Edit boxes and drop-downs are 24 pixels high, their caption labels 18, buttons 26 to 30.
 // - Captions that the forms show beside a box but that nobody addresses get a transparent label
 //   named "透明标签_说明_" + the box's name, so every visible text is a unit of its own.
@@ -545,22 +545,22 @@ void LoginPage(Form& f) {
 // resized to their texts and the chain is reflowed; these are the logged-out positions.
 void StatusStrip(Form& f) {
   f.Top();
-  f.Add("分组框8", 0, 572, 859, 26);
+  f.Add("分组框8", 0, 570, 859, 24);
   f.In("分组框8");
-  f.Add("透明标签17", 8, 5, 49, 16, "用户名:");
-  f.Add("透明标签_用户名", 62, 5, 7, 16, "-");
-  f.Add("透明标签_修改密码", 74, 5, 70, 16, "[个人资料]");
-  f.Add("分组框_底部1", 149, 4, 2, 18);
-  f.Add("透明标签20", 156, 5, 35, 16, "余额:");
-  f.Add("透明标签_余额", 196, 5, 7, 16, "-");
-  f.Add("分组框_底部2", 208, 4, 2, 18);
-  f.Add("透明标签44", 215, 5, 35, 16, "等级:");
-  f.Add("透明标签_等级", 255, 5, 7, 16, "-");
-  f.Add("分组框_底部3", 267, 4, 2, 18);
-  f.Add("透明标签48", 274, 5, 35, 16, "积分:");
-  f.Add("透明标签_积分", 314, 5, 7, 16, "-");
-  f.Add("分组框_底部4", 326, 4, 2, 18);
-  f.Add("透明标签_运行时间", 700, 5, 150, 16, "-");
+  f.Add("透明标签17", 8, 4, 49, 16, "用户名:");
+  f.Add("透明标签_用户名", 62, 4, 7, 16, "-");
+  f.Add("透明标签_修改密码", 74, 4, 70, 16, "[个人资料]");
+  f.Add("分组框_底部1", 149, 3, 2, 18);
+  f.Add("透明标签20", 156, 4, 35, 16, "余额:");
+  f.Add("透明标签_余额", 196, 4, 7, 16, "-");
+  f.Add("分组框_底部2", 208, 3, 2, 18);
+  f.Add("透明标签44", 215, 4, 35, 16, "等级:");
+  f.Add("透明标签_等级", 255, 4, 7, 16, "-");
+  f.Add("分组框_底部3", 267, 3, 2, 18);
+  f.Add("透明标签48", 274, 4, 35, 16, "积分:");
+  f.Add("透明标签_积分", 314, 4, 7, 16, "-");
+  f.Add("分组框_底部4", 326, 3, 2, 18);
+  f.Add("透明标签_运行时间", 700, 4, 150, 16, "-");
 }
 
 WindowDecl MainWindow() {
@@ -631,23 +631,23 @@ WindowDecl IdentityCheckWindow() {
 
 WindowDecl ProfileWindow() {
   Form f("ProfileWindow", "", 285, 380);
-  f.Add("分组框1", 8, 8, 269, 240, "基本信息");
+  f.Add("分组框1", 8, 8, 269, 266, "基本信息");
   f.In("分组框1");
   const std::pair<const char*, const char*> rows[] = {
       {"编辑框1", "用户账号："}, {"超级按钮1", "用户密码："}, {"编辑框2", "手机号："},
       {"编辑框3", "QQ："},       {"编辑框4", "QQ邮箱："},     {"编辑框5", "姓名："},
       {"编辑框6", "支付宝："}};
-  int y = 22;
+  int y = 26;
   for (const auto& [unit, caption] : rows) {
     f.CaptionFor(unit, 76, y, 66, caption);
     f.Add(unit, 76, y, 170, 24);
-    y += 30;
+    y += 34;
   }
   f.Unit("超级按钮1").text = "修 改 密 码";
-  f.Marker("标签2", 250, 22 + 4 * 30 + 3);  // beside the mailbox
+  f.Marker("标签2", 250, 26 + 4 * 34 + 3);  // beside the mailbox
   f.Top();
-  f.Add("超级按钮2", 40, 260, 90, 30, "修 改");
-  f.Add("超级按钮3", 150, 260, 90, 30, "取 消");
+  f.Add("超级按钮2", 40, 290, 90, 30, "修 改");
+  f.Add("超级按钮3", 150, 290, 90, 30, "取 消");
   return f.Take();
 }
 
@@ -677,7 +677,7 @@ WindowDecl JoinDockingWindow() {
   f.Add("编辑框1", 20, 32, 325, 22).textColor = kGrey;
   f.Add("分组框1", 10, 60, 356, 138, "提示");
   f.In("分组框1");
-  f.Add("透明标签2", 8, 18, 340, 114,
+  f.Add("透明标签2", 8, 22, 340, 112,
         "1、此处输入卡商或平台创建的邀请对接码。\r\n\r\n"
         "2、对接后显示接入用户0人，表示暂无用户使用。\r\n\r\n"
         "3、对接后已禁用为勾选状态，表示此对接码暂时不可用。\r\n\r\n"
@@ -696,7 +696,7 @@ WindowDecl PictureViewWindow() {
 
 WindowDecl RechargeRecordWindow() {
   Form f("RechargeRecordWindow", "", 775, 460);
-  f.Add("高级表格1", 2, 2, 768, 392);
+  f.Add("高级表格1", 0, 0, 768, 392);
   f.Add("超级按钮10", 420, 398, 70, 28, "上一页").enabled = false;
   f.Add("超级按钮11", 496, 398, 70, 28, "下一页").enabled = false;
   f.Add("超级按钮_刷新对接", 572, 398, 70, 28, "刷新");

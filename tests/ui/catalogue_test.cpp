@@ -16,6 +16,8 @@ namespace {
 
 // Page areas start below the tab bar; the catalogue lays pages out for a bar of this height.
 constexpr int kTabBar = 26;
+// Window sizes are outer sizes; the units keep clear of a title bar of this height.
+constexpr int kTitleBar = 25;
 
 const std::vector<WindowDecl>& Catalogue() {
   static const std::vector<WindowDecl> windows = BuildCatalogue();
@@ -485,7 +487,7 @@ struct Area {
 Area ContainerArea(const WindowDecl& w, const UnitDecl& u) {
   if (u.parent.empty()) {
     // The one window that grows keeps its send settings below the compact height.
-    return {w.w, w.name == "ApplyProjectWindow" ? 375 : w.h};
+    return {w.w, (w.name == "ApplyProjectWindow" ? 375 : w.h) - kTitleBar};
   }
   const UnitDecl* p = FindUnit(w, u.parent);
   if (!p) return {-1, -1};
