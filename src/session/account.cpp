@@ -13,7 +13,7 @@ using namespace units;
 namespace {
 
 // The eight boxes whose blanks registration removes, in the order it removes them.
-const char* const kBlanklessBoxes[] = {"编辑框_zc用户名", "编辑框_zc密码", "编辑框_zc确认密码",
+const char* const kBlanklessBoxes[] = {"编辑框_zc用户名", "编辑框_zc密码",   "编辑框_zc确认密码",
                                        "编辑框_zc姓名",   "编辑框_zc支付宝", "编辑框_zc手机号",
                                        "编辑框_zcQQ",     "编辑框_zc邮箱"};
 

@@ -1,9 +1,11 @@
 #include "session/captcha.h"
 
+#include <mutex>
+
 #include "net/connection_request.h"
 #include "protocol/api_call.h"
-#include "session/units.h"
 #include "session/session_state.h"
+#include "session/units.h"
 #include "ui/model.h"
 
 void FetchCaptcha(FormCatalogue& model, CaptchaKind kind) {
@@ -18,6 +20,16 @@ void FetchCaptcha(FormCatalogue& model, CaptchaKind kind) {
   request.headers = kApiExtraHeaders;
   request.byteBody = CaptchaRequestBody(id);
   std::string picture = SendConnectionRequest(request).body;
+  // Fetches may overlap when the picture is clicked again before the last one arrived: only
+  // the picture of the ID the next request will send may be shown, or the user would type a
+  // captcha the platform is not asking for. The check and the write go together under one
+  // lock so an older fetch cannot slip its picture in between.
+  static std::mutex showing;
+  std::lock_guard<std::mutex> hold(showing);
+  if (Session().Get(login ? &SessionTexts::loginCaptchaId : &SessionTexts::registrationCaptchaId) !=
+      id) {
+    return;
+  }
   model.SetPicture(units::kMain,
                    login ? units::kLoginCaptchaPicture : units::kRegistrationCaptchaPicture,
                    std::move(picture));

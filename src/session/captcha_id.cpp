@@ -1,9 +1,8 @@
-#include "session/captcha.h"
-
 #include <nettle/md5.h>
 
 #include <random>
 
+#include "session/captcha.h"
 #include "session/session_state.h"
 
 std::string Md5Hex(const std::string& bytes) {

@@ -60,11 +60,19 @@ std::string OneLine(const std::string& value) {
   return out;
 }
 
+// Anything but a readable regular file reads as no file; a read error never escapes.
 bool ReadBytes(const std::filesystem::path& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+  } catch (const std::exception&) {
+    bytes.clear();
+    return false;
+  }
 }
 
 bool WritableFolder(const std::filesystem::path& folder) {

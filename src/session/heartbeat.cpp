@@ -1,5 +1,8 @@
 #include "session/heartbeat.h"
 
+#include <iterator>
+#include <mutex>
+
 #include "protocol/api_call.h"
 #include "session/session_state.h"
 #include "session/shell.h"
@@ -10,18 +13,31 @@ using namespace units;
 
 namespace {
 
-void PlaceAfter(FormCatalogue& m, const char* previous, const char* unit) {
-  Rect p = m.Geometry(kMain, previous);
-  m.SetLeft(kMain, unit, p.x + p.w + kStripGap);
-}
+// Left to right; each unit starts 5 pixels after the one before it.
+const char* const kStripChain[] = {
+    kStripName,       kStripProfile, kStripLine1, kStripBalanceLabel, kStripBalance, kStripLine2,
+    kStripLevelLabel, kStripLevel,   kStripLine3, kStripPointsLabel,  kStripPoints,  kStripLine4};
 
-void ShowValue(FormCatalogue& m, const char* previous, const char* unit, const std::string& text) {
-  m.SetCaption(kMain, unit, text);
-  m.SetWidth(kMain, unit, StripTextWidth(text));
-  PlaceAfter(m, previous, unit);
-}
+std::mutex stripLock;
 
 }  // namespace
+
+void ShowOnStrip(FormCatalogue& m,
+                 std::initializer_list<std::pair<const char*, std::string>> values) {
+  std::lock_guard<std::mutex> hold(stripLock);
+  for (const auto& [unit, text] : values) {
+    m.SetCaption(kMain, unit, text);
+    m.SetWidth(kMain, unit, StripTextWidth(text));
+  }
+  for (size_t i = 1; i < std::size(kStripChain); ++i) {
+    Rect previous = m.Geometry(kMain, kStripChain[i - 1]);
+    m.SetLeft(kMain, kStripChain[i], previous.x + previous.w + kStripGap);
+  }
+}
+
+void ShowOnStrip(FormCatalogue& m, const char* unit, const std::string& text) {
+  ShowOnStrip(m, {{unit, text}});
+}
 
 void OnHeartbeatTimer(Shell& shell) {
   // Stopped while the exchange runs, so there is never more than one heartbeat at a time.
@@ -37,14 +53,9 @@ void Heartbeat(Shell& shell) {
   HeartbeatReading reading = ReadHeartbeat(reply);
   if (reading.refused) return;  // the session is over: no further heartbeats
   if (reading.show) {
-    ShowValue(m, kStripBalanceLabel, kStripBalance, reading.balance);
-    PlaceAfter(m, kStripBalance, kStripLine2);
-    PlaceAfter(m, kStripLine2, kStripLevelLabel);
-    ShowValue(m, kStripLevelLabel, kStripLevel, reading.level);
-    PlaceAfter(m, kStripLevel, kStripLine3);
-    PlaceAfter(m, kStripLine3, kStripPointsLabel);
-    ShowValue(m, kStripPointsLabel, kStripPoints, reading.points);
-    PlaceAfter(m, kStripPoints, kStripLine4);
+    ShowOnStrip(m, {{kStripBalance, reading.balance},
+                    {kStripLevel, reading.level},
+                    {kStripPoints, reading.points}});
   }
   m.SetTimerPeriod(kMain, kHeartbeatTimer, kHeartbeatPeriodMs);
 }

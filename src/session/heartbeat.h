@@ -2,7 +2,9 @@
 // The timers of the logged-in main window: the heartbeat that keeps balance, level and points
 // current, the one-time notice, and the run-time clock.
 #include <cstddef>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 struct Shell;
 
@@ -20,6 +22,15 @@ HeartbeatReading ReadHeartbeat(const std::string& reply);
 // wide per GBK byte of its text.
 inline constexpr int kStripGap = 5;
 int StripTextWidth(const std::string& text);
+
+class FormCatalogue;
+// Writes a value label of the strip (text and width) and lays the whole strip out again, from
+// the user name to the last separator, 5 pixels apart. The login and the heartbeat both write
+// the strip, from different workers; laying out all of it under one lock means whichever
+// writes last leaves a consistent strip.
+void ShowOnStrip(FormCatalogue& model, const char* unit, const std::string& text);
+void ShowOnStrip(FormCatalogue& model,
+                 std::initializer_list<std::pair<const char*, std::string>> values);
 
 // Counts ticks of the run-time timer, not wall-clock time.
 struct RunClock {

@@ -17,7 +17,9 @@ HeartbeatReading ReadHeartbeat(const std::string& reply) {
   return reading;
 }
 
-int StripTextWidth(const std::string& text) { return 7 * static_cast<int>(GbkLength(text)); }
+int StripTextWidth(const std::string& text) {
+  return 7 * static_cast<int>(GbkLength(text));
+}
 
 void RunClock::Tick() {
   if (++seconds > 59) {

@@ -40,12 +40,6 @@ void StoreUser(const std::string& reply) {
   });
 }
 
-// Places `unit` 5 pixels right of `previous`.
-void PlaceAfter(FormCatalogue& m, const char* previous, const char* unit) {
-  Rect p = m.Geometry(kMain, previous);
-  m.SetLeft(kMain, unit, p.x + p.w + kStripGap);
-}
-
 }  // namespace
 
 void Login(Shell& shell) {
@@ -103,14 +97,10 @@ void RememberSwitch(Shell& shell) {
 
 void PostLoginSetup(Shell& shell) {
   FormCatalogue& m = shell.model;
-  const std::string name = Session().UserName();
-  m.SetCaption(kMain, kStripName, name);
-  m.SetWidth(kMain, kStripName, StripTextWidth(name));
-  PlaceAfter(m, kStripName, kStripProfile);
-  PlaceAfter(m, kStripProfile, kStripLine1);
-  PlaceAfter(m, kStripLine1, kStripBalanceLabel);
+  ShowOnStrip(m, kStripName, Session().UserName());
 
-  for (int page = 0; page <= kLastWorkingPage; ++page) m.SetPageSelectable(kMain, kTabs, page, true);
+  for (int page = 0; page <= kLastWorkingPage; ++page)
+    m.SetPageSelectable(kMain, kTabs, page, true);
   m.SetPageSelectable(kMain, kTabs, kLoginPage, false);
   m.SetTimerPeriod(kMain, kNoticeTimer, 100);
 

@@ -4,11 +4,15 @@
 #include "net/text.h"
 #include "session/account.h"
 
-std::string WithoutBlanks(const std::string& text) { return Replace(text, " "); }
+std::string WithoutBlanks(const std::string& text) {
+  return Replace(text, " ");
+}
 
 namespace {
 
-bool EmptyOrHint(const std::string& text, const char* hint) { return text.empty() || text == hint; }
+bool EmptyOrHint(const std::string& text, const char* hint) {
+  return text.empty() || text == hint;
+}
 
 // Account names are plain ASCII: digits, letters (either case), "@" and ".".
 bool AllowedNameCharacters(const std::string& name) {

@@ -40,7 +40,9 @@ class SessionState {
     std::lock_guard<std::mutex> hold(lock_);
     change(texts_);
   }
-  void Reset() { Update([](SessionTexts& t) { t = SessionTexts{}; }); }
+  void Reset() {
+    Update([](SessionTexts& t) { t = SessionTexts{}; });
+  }
 
   std::string Get(std::string SessionTexts::*field) const {
     std::lock_guard<std::mutex> hold(lock_);

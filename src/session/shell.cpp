@@ -18,7 +18,9 @@ Shell::Shell(FormCatalogue& m, ShellOptions options)
       config(options.config ? std::move(*options.config) : ConfigFile::Default()),
       quit(options.quit ? std::move(options.quit) : [&m] { m.Close(kMain); }) {}
 
-Shell::~Shell() { pool.Stop(ThreadPool::kAtExit); }
+Shell::~Shell() {
+  pool.Stop(ThreadPool::kAtExit);
+}
 
 bool Shell::Spawn(std::function<void()> work) {
   {

@@ -23,7 +23,8 @@ void RestoreCredentials(Shell& shell) {
 }
 
 void LockWorkingPages(FormCatalogue& m) {
-  for (int page = 0; page <= kLastWorkingPage; ++page) m.SetPageSelectable(kMain, kTabs, page, false);
+  for (int page = 0; page <= kLastWorkingPage; ++page)
+    m.SetPageSelectable(kMain, kTabs, page, false);
   m.SetPageSelectable(kMain, kTabs, kLoginPage, true);
 }
 
