@@ -21,10 +21,10 @@ TEST(ProfileText, ReadsTheValueOfAKeyInsideItsSectionOnly) {
   const ReadCase cases[] = {
       {"[信息]\n用户名=abc\n密码=F00D\n", "用户名", "abc"},
       {"[信息]\r\n用户名=abc\r\n", "用户名", "abc"},
-      {"[信息]\n记住密码=1 \n", "记住密码", "1 "},     // the value is not trimmed
+      {"[信息]\n记住密码=1 \n", "记住密码", "1 "},           // the value is not trimmed
       {"[其他]\n用户名=x\n[信息]\n密码=y\n", "用户名", ""},  // key of another section
-      {"用户名=x\n", "用户名", ""},                        // no section at all
-      {"[信息]\n用户名=a=b\n", "用户名", "a=b"},          // only the first "=" splits
+      {"用户名=x\n", "用户名", ""},                          // no section at all
+      {"[信息]\n用户名=a=b\n", "用户名", "a=b"},             // only the first "=" splits
       {"", "用户名", ""},
       {" [信息] \n 用户名 =v\n", "用户名", "v"},
   };
@@ -103,6 +103,12 @@ TEST_F(ConfigFileOnDisk, APlaceThatCannotBeWrittenFailsQuietly) {
   ConfigFile config(folder_ / "blocker" / "Config.ini");
   EXPECT_FALSE(config.Write("用户名", "abc"));
   EXPECT_EQ(config.Read("用户名"), "");
+  // A folder where the file should be: nothing to read, nothing written, nothing thrown.
+  std::filesystem::create_directories(folder_ / "Config.ini");
+  ConfigFile folder(folder_ / "Config.ini");
+  EXPECT_EQ(folder.Read("用户名"), "");
+  EXPECT_FALSE(folder.Write("用户名", "abc"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ / "Config.ini"));
 }
 
 TEST_F(ConfigFileOnDisk, MissingFileReadsEmpty) {

@@ -49,8 +49,9 @@ TEST(RunClock, CarriesSecondsIntoMinutesAndMinutesIntoHours) {
   const struct {
     int ticks;
     const char* text;
-  } marks[] = {{1, "运行:0小时0分1秒"},    {59, "运行:0小时0分59秒"},  {60, "运行:0小时1分0秒"},
-               {3599, "运行:0小时59分59秒"}, {3600, "运行:1小时0分0秒"}, {90061, "运行:25小时1分1秒"}};
+  } marks[] = {{1, "运行:0小时0分1秒"},    {59, "运行:0小时0分59秒"},
+               {60, "运行:0小时1分0秒"},   {3599, "运行:0小时59分59秒"},
+               {3600, "运行:1小时0分0秒"}, {90061, "运行:25小时1分1秒"}};
   int done = 0;
   for (const auto& m : marks) {
     for (; done < m.ticks; ++done) clock.Tick();
