@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <unistd.h>
 #include <set>
 #include <thread>
 
@@ -139,8 +141,8 @@ TEST_F(SimNumbers, ReleaseAndBlacklistEndThePollingWithoutCharge) {
   // A blacklisted number is not handed out again for that project.
   EXPECT_EQ(Take("1002", "不限", "不限", "不限", blacked[4]), "0|指定的手机号已被您加入黑名单");
   EXPECT_EQ(SplitBar(Take("1002", "不限", "不限", "不限", released[4])).at(4), released[4]);
-  // Another account cannot touch the demo account's numbers.
   EXPECT_EQ(s_.Call("PhoneGetSmsCode", {{"Phone_ID", "999999"}}), "0|号码不存在");
+  EXPECT_EQ(s_.Call("PhoneGetSmsCode", {{"Phone_ID", "abc"}}), "0|号码不存在");
 }
 
 TEST_F(SimNumbers, TakingHonoursFiltersAndRefusesWithAMessage) {
@@ -180,6 +182,10 @@ TEST_F(SimNumbers, TakingHonoursFiltersAndRefusesWithAMessage) {
                                   {"City_Name", "不限"}, {"Phone_Num_Quy", ""}});
   };
   EXPECT_EQ(take("1015"), "0|余额不足,请先充值");
+  // Another account cannot see or act on the demo account's numbers.
+  EXPECT_EQ(poor.Call("PhoneGetSmsCode", {{"Phone_ID", g[1]}}), "0|号码不存在");
+  EXPECT_EQ(poor.Call("PhoneRel", {{"Phone_ID", g[1]}}), "0|号码不存在");
+  EXPECT_EQ(poor.Call("SendSms", {{"Phone_ID", g[1]}, {"Receiver", "1"}, {"SmsContent", "x"}}), "0|号码不存在");
   EXPECT_EQ(poor.Call("AliTransfer", {{"Ali_TradeNo", "2026010122001400000000000001"}}, Mode::kField, {"Ali_TradeNo"}),
             "1|充值成功");
   // 10.00 covers 25 numbers at 0.40 and not a 26th.
@@ -281,6 +287,37 @@ TEST_F(SimNumbers, FiveHundredConcurrentPollersEachGetTheirOwnAnswer) {
   }
   // 100.00 + 100.00 recharged - 500 x 0.40 charged exactly once each.
   EXPECT_EQ(Balance(), "0.00");
+}
+
+TEST_F(SimNumbers, RacesForOneResourceHaveExactlyOneWinner) {
+  // Twenty clients at once: one transaction number, one specified phone number.
+  struct Race {
+    const char* what;
+    std::function<std::string()> attempt;
+    const char* loser_reply;
+  };
+  const Race races[] = {
+      {"recharge", [&] {
+         return s_.Call("AliTransfer", {{"Ali_TradeNo", "2026010122001400000000000005"}}, Mode::kField, {"Ali_TradeNo"});
+       }, "0|该交易号已使用"},
+      {"specified number", [&] { return Take("1004", "不限", "不限", "不限", "15012345678"); }, "0|指定的手机号正在使用中"},
+  };
+  for (const Race& race : races) {
+    std::vector<std::string> replies(20);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < replies.size(); ++i) threads.emplace_back([&, i] { replies[i] = race.attempt(); });
+    for (auto& t : threads) t.join();
+    int wins = 0;
+    for (const auto& r : replies) {
+      if (r.rfind("1|", 0) == 0) {
+        ++wins;
+      } else {
+        EXPECT_EQ(r, race.loser_reply) << race.what;
+      }
+    }
+    EXPECT_EQ(wins, 1) << race.what;
+  }
+  EXPECT_EQ(Balance(), "120.00");
 }
 
 TEST(SimStore, RentalsBalanceAndRecordsSurviveARestart) {
