@@ -15,10 +15,12 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 
@@ -51,9 +53,17 @@ struct UnitLook {
   std::vector<std::string> pages;
   std::vector<bool> pageSelectable;
   int selectedPage = 0;
-  std::array<PictureSlot, 3> pictures;
+  bool pictures = false;                   // pictureBytes were read
+  std::array<std::string, 3> pictureBytes;  // resolved: run-time bytes or the built-in picture
   std::string cursor;
+  std::string cursorBytes;
 };
+
+std::string PictureBytes(const FormCatalogue& model, const PictureSlot& slot) {
+  if (!slot.bytes.empty()) return slot.bytes;
+  if (!slot.name.empty()) return model.BuiltInPicture(slot.name);
+  return {};
+}
 
 UnitLook LookOf(const UnitState& s, unsigned aspects) {
   UnitLook look;
@@ -81,8 +91,26 @@ UnitLook LookOf(const UnitState& s, unsigned aspects) {
     look.pageSelectable = s.pageSelectable;
   }
   look.selectedPage = s.selectedPage;
-  if (aspects & aspect::kPicture) look.pictures = s.pictures;
   look.cursor = s.cursor;
+  return look;
+}
+
+// Copies what the widgets show of a unit; the pictures are resolved outside the model's lock.
+UnitLook ReadLook(const FormCatalogue& model, std::string_view w, std::string_view u,
+                  unsigned aspects, bool* found) {
+  UnitLook look;
+  std::array<PictureSlot, 3> picture_slots;
+  *found = model.VisitUnit(w, u, [&](const UnitState& s) {
+    look = LookOf(s, aspects);
+    if (aspects & aspect::kPicture) picture_slots = s.pictures;
+  });
+  if (*found && (aspects & aspect::kPicture)) {
+    look.pictures = true;
+    for (std::size_t i = 0; i < 3; ++i) look.pictureBytes[i] = PictureBytes(model, picture_slots[i]);
+  }
+  if (*found && (aspects & aspect::kCursor) && !look.cursor.empty()) {
+    look.cursorBytes = model.BuiltInPicture(look.cursor);
+  }
   return look;
 }
 
@@ -133,44 +161,33 @@ class TopWindow : public QWidget {
   std::function<void()> on_close_;
 };
 
+// Row 0 of a grid is its header: view row r is grid row r + 1.
+CellTableModel::Cell CellOf(const GridData& g, const GridCell& c, std::size_t col) {
+  CellTableModel::Cell cell;
+  if (c.isTick || (col < g.columns.size() && g.columns[col].tickBox)) {
+    cell.tick = c.tick;
+  } else {
+    cell.text = c.text;
+  }
+  if (c.back != kDefaultColor) cell.background = ColourFromBgr(c.back);
+  if (c.fore != kDefaultColor) cell.foreground = ColourFromBgr(c.fore);
+  return cell;
+}
+
 class GridItemModel final : public CellTableModel {
  public:
   GridItemModel(FormCatalogue& model, std::string window, std::string unit, QObject* parent)
       : CellTableModel(parent), model_(model), window_(std::move(window)), unit_(std::move(unit)) {}
 
  protected:
-  // Row 0 of the grid is its header: view row r is grid row r + 1.
-  int SourceRows() const override {
-    int rows = 0;
-    model_.VisitGrid(window_, unit_, [&](const GridData& g) { rows = g.RowCount() - 1; });
-    return rows;
-  }
-  int SourceColumns() const override {
-    int cols = 0;
-    model_.VisitGrid(window_, unit_, [&](const GridData& g) { cols = g.ColumnCount(); });
-    return cols;
-  }
-  Cell SourceCell(int row, int column) const override {
-    Cell cell;
+  void SourceRow(int row, std::vector<Cell>& cells) const override {
     model_.VisitGrid(window_, unit_, [&](const GridData& g) {
-      if (!g.Has(row + 1, column)) return;
-      const GridCell& c = g.rows[std::size_t(row + 1)][std::size_t(column)];
-      if (c.isTick || g.columns[std::size_t(column)].tickBox) {
-        cell.tick = c.tick;
-      } else {
-        cell.text = c.text;
+      if (row < 0 || row + 1 >= g.RowCount()) return;
+      const std::vector<GridCell>& source = g.rows[std::size_t(row + 1)];
+      for (std::size_t col = 0; col < cells.size() && col < source.size(); ++col) {
+        cells[col] = CellOf(g, source[col], col);
       }
-      if (c.back != kDefaultColor) cell.background = ColourFromBgr(c.back);
-      if (c.fore != kDefaultColor) cell.foreground = ColourFromBgr(c.fore);
     });
-    return cell;
-  }
-  std::string SourceHeader(int column) const override {
-    std::string text;
-    model_.VisitGrid(window_, unit_, [&](const GridData& g) {
-      if (g.Has(0, column)) text = g.rows[0][std::size_t(column)].text;
-    });
-    return text;
   }
 
  private:
@@ -185,29 +202,12 @@ class ListItemModel final : public CellTableModel {
       : CellTableModel(parent), model_(model), window_(std::move(window)), unit_(std::move(unit)) {}
 
  protected:
-  int SourceRows() const override {
-    int rows = 0;
-    model_.VisitList(window_, unit_, [&](const ListData& l) { rows = l.RowCount(); });
-    return rows;
-  }
-  int SourceColumns() const override {
-    int cols = 0;
-    model_.VisitList(window_, unit_, [&](const ListData& l) { cols = int(l.columns.size()); });
-    return cols;
-  }
-  Cell SourceCell(int row, int column) const override {
-    Cell cell;
+  void SourceRow(int row, std::vector<Cell>& cells) const override {
     model_.VisitList(window_, unit_, [&](const ListData& l) {
-      if (row >= 0 && row < l.RowCount()) cell.text = l.rows[std::size_t(row)].Cell(column);
+      if (row < 0 || row >= l.RowCount()) return;
+      const ListRow& source = l.rows[std::size_t(row)];
+      for (std::size_t col = 0; col < cells.size(); ++col) cells[col].text = source.Cell(int(col));
     });
-    return cell;
-  }
-  std::string SourceHeader(int column) const override {
-    std::string text;
-    model_.VisitList(window_, unit_, [&](const ListData& l) {
-      if (column >= 0 && column < int(l.columns.size())) text = l.columns[std::size_t(column)].title;
-    });
-    return text;
   }
 
  private:
@@ -215,6 +215,52 @@ class ListItemModel final : public CellTableModel {
   std::string window_;
   std::string unit_;
 };
+
+// Shape, headers, widths, current cell and the rows [first, last] of a table, in one visit of
+// the model.
+void SnapshotGrid(const FormCatalogue& model, std::string_view window, std::string_view unit,
+                  int first, int last, CellTableModel::Snapshot& out) {
+  using Cell = CellTableModel::Cell;
+  model.VisitGrid(window, unit, [&](const GridData& g) {
+    out.rows = std::max(0, g.RowCount() - 1);
+    out.columns = g.ColumnCount();
+    for (std::size_t col = 0; col < g.columns.size(); ++col) {
+      out.widths.push_back(g.columns[col].width);
+      out.headers.push_back(g.RowCount() > 0 ? g.rows[0][col].text : std::string());
+    }
+    out.currentRow = g.currentRow >= 1 ? g.currentRow - 1 : -1;
+    out.currentColumn = g.currentCol;
+    out.first = first;
+    for (int row = first; row <= last && row < out.rows; ++row) {
+      const std::vector<GridCell>& source = g.rows[std::size_t(row + 1)];
+      std::vector<Cell>& cells = out.cells.emplace_back();
+      for (std::size_t col = 0; col < source.size(); ++col) {
+        cells.push_back(CellOf(g, source[col], col));
+      }
+    }
+  });
+}
+
+void SnapshotList(const FormCatalogue& model, std::string_view window, std::string_view unit,
+                  int first, int last, CellTableModel::Snapshot& out) {
+  using Cell = CellTableModel::Cell;
+  model.VisitList(window, unit, [&](const ListData& l) {
+    out.rows = l.RowCount();
+    out.columns = int(l.columns.size());
+    for (const ColumnDecl& c : l.columns) {
+      out.widths.push_back(c.width);
+      out.headers.push_back(c.title);
+    }
+    out.currentRow = l.current;
+    out.currentColumn = 0;
+    out.first = first;
+    for (int row = first; row <= last && row < out.rows; ++row) {
+      const ListRow& source = l.rows[std::size_t(row)];
+      std::vector<Cell>& cells = out.cells.emplace_back(l.columns.size());
+      for (std::size_t col = 0; col < cells.size(); ++col) cells[col].text = source.Cell(int(col));
+    }
+  });
+}
 
 QTableView* MakeTableView(bool listView) {
   auto* view = new QTableView;
@@ -240,7 +286,158 @@ QTableView* MakeTableView(bool listView) {
   return view;
 }
 
+
+void ApplyLook(QWidget* widget, UnitKind kind, bool separator, const UnitLook& look,
+               unsigned aspects) {
+  if (widget == nullptr) return;
+
+  if (aspects & aspect::kGeometry) {
+    if (separator) {
+      // Keep a visible line even for a 1-pixel design height.
+      const bool vertical = look.w <= 2 && look.h > 2;
+      widget->setGeometry(look.x, look.y, vertical ? std::max(look.w, 2) : look.w,
+                          vertical ? look.h : std::max(look.h, 2));
+    } else {
+      widget->setGeometry(look.x, look.y, look.w, look.h);
+    }
+  }
+  if (aspects & aspect::kVisible) widget->setHidden(!look.visible);
+  if (aspects & aspect::kEnabled) widget->setEnabled(look.enabled);
+
+  switch (kind) {
+    case UnitKind::EditBox:
+      if (auto* box = qobject_cast<EditBox*>(widget)) {
+        if (aspects & aspect::kInputMode) box->SetMode(static_cast<EditMode>(look.inputMode));
+        if ((aspects & aspect::kText) && box->text() != ToQString(look.text)) {
+          box->setText(ToQString(look.text));
+        }
+        if (aspects & aspect::kTextColor) SetRoleColour(box, QPalette::Text, look.textColor);
+        if (aspects & aspect::kBackColor) SetRoleColour(box, QPalette::Base, look.backColor);
+      } else if (auto* multi = qobject_cast<MultiLineEditBox*>(widget)) {
+        if (aspects & aspect::kInputMode) multi->SetMode(static_cast<EditMode>(look.inputMode));
+        const QString text = CaptionText(look.text);
+        if ((aspects & aspect::kText) && multi->toPlainText() != text) multi->setPlainText(text);
+        if (aspects & aspect::kTextColor) SetRoleColour(multi, QPalette::Text, look.textColor);
+        if (aspects & aspect::kBackColor) SetRoleColour(multi, QPalette::Base, look.backColor);
+      }
+      break;
+    case UnitKind::Label:
+    case UnitKind::TransparentLabel: {
+      auto* label = static_cast<ClickLabel*>(widget);
+      if (aspects & aspect::kText) label->setText(CaptionText(look.text));
+      if (aspects & aspect::kTextColor) SetRoleColour(label, QPalette::WindowText, look.textColor);
+      if ((aspects & aspect::kBackColor) && look.backColor != kDefaultColor) {
+        label->SetBackground(ColourFromBgr(look.backColor));
+      }
+      break;
+    }
+    case UnitKind::PictureBox: {
+      auto* box = static_cast<PictureBox*>(widget);
+      if (look.pictures) box->SetPicture(PixmapFromBytes(look.pictureBytes[0]));
+      if ((aspects & aspect::kBackColor) && look.backColor != kDefaultColor) {
+        SetRoleColour(box, QPalette::Window, look.backColor);
+        box->setAutoFillBackground(true);
+      }
+      break;
+    }
+    case UnitKind::GroupBox:
+      if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        if (aspects & aspect::kText) group->setTitle(CaptionText(look.text));
+        if (aspects & aspect::kTextColor) SetRoleColour(group, QPalette::WindowText, look.textColor);
+      }
+      break;
+    case UnitKind::CheckBox:
+    case UnitKind::RadioButton: {
+      auto* button = static_cast<QAbstractButton*>(widget);
+      if (aspects & aspect::kText) button->setText(CaptionText(look.text));
+      if (aspects & aspect::kChecked) {
+        if (auto* radio = qobject_cast<QRadioButton*>(button); radio && !look.checked) {
+          // Qt refuses to untick the last ticked radio button of a group by itself.
+          radio->setAutoExclusive(false);
+          radio->setChecked(false);
+          radio->setAutoExclusive(true);
+        } else {
+          button->setChecked(look.checked);
+        }
+      }
+      if (aspects & aspect::kTextColor) SetRoleColour(button, QPalette::WindowText, look.textColor);
+      break;
+    }
+    case UnitKind::DropDown: {
+      auto* combo = static_cast<QComboBox*>(widget);
+      if (aspects & aspect::kItems) {
+        QStringList items;
+        for (const std::string& item : look.items) items << ToQString(item);
+        QStringList current;
+        for (int i = 0; i < combo->count(); ++i) current << combo->itemText(i);
+        if (items != current) {
+          combo->clear();
+          combo->addItems(items);
+        }
+      }
+      if (aspects & (aspect::kSelection | aspect::kItems)) {
+        combo->setCurrentIndex(look.selected >= 0 && look.selected < combo->count() ? look.selected
+                                                                                    : -1);
+      }
+      break;
+    }
+    case UnitKind::DatePicker: {
+      auto* picker = static_cast<DatePicker*>(widget);
+      if (aspects & aspect::kDate) {
+        if (!look.dateFormat.empty()) picker->setDisplayFormat(ToQString(look.dateFormat));
+        if (look.dateValue != 0) picker->setDateTime(DateTimeFromValue(look.dateValue));
+      }
+      break;
+    }
+    case UnitKind::TabControl: {
+      auto* tabs = static_cast<QTabWidget*>(widget);
+      if (aspects & aspect::kPages) {
+        for (int i = 0; i < tabs->count() && i < int(look.pages.size()); ++i) {
+          tabs->setTabText(i, CaptionText(look.pages[std::size_t(i)]));
+        }
+        if (look.selectedPage >= 0 && look.selectedPage < tabs->count()) {
+          tabs->setCurrentIndex(look.selectedPage);
+        }
+        for (int i = 0; i < tabs->count() && i < int(look.pageSelectable.size()); ++i) {
+          tabs->setTabEnabled(i, look.pageSelectable[std::size_t(i)]);
+        }
+        // Disabling the current tab makes Qt move to another; the model's choice stands.
+        if (look.selectedPage >= 0 && look.selectedPage < tabs->count()) {
+          tabs->setCurrentIndex(look.selectedPage);
+        }
+      }
+      break;
+    }
+    case UnitKind::ImageButton: {
+      auto* button = static_cast<ImageButton*>(widget);
+      if (aspects & aspect::kText) button->setText(CaptionText(look.text));
+      if (look.pictures) {
+        for (int i = 0; i < 3; ++i) {
+          button->SetStatePicture(static_cast<ImageButton::State>(i),
+                                  PixmapFromBytes(look.pictureBytes[std::size_t(i)]));
+        }
+      }
+      if (aspects & aspect::kTextColor) SetRoleColour(button, QPalette::ButtonText, look.textColor);
+      break;
+    }
+    default:
+      break;
+  }
+  if ((aspects & aspect::kCursor)) {
+    if (look.cursor.empty()) {
+      widget->unsetCursor();
+    } else {
+      const QPixmap pixmap = PixmapFromBytes(look.cursorBytes);
+      if (!pixmap.isNull()) {
+        widget->setCursor(QCursor(pixmap, pixmap.width() / 2, pixmap.height() / 2));
+      }
+    }
+  }
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
 
 struct QtBinding::UnitView {
   std::string name;
@@ -258,17 +455,72 @@ struct QtBinding::WindowView {
   std::vector<std::string> order;
 };
 
+// What the reader copied out of the model for one batch.
+struct QtBinding::Batch {
+  struct UnitRead {
+    std::string window;
+    std::string unit;
+    unsigned aspects = 0;
+    UnitLook look;
+  };
+  struct TableRead {
+    std::string window;
+    std::string unit;
+    CellTableModel::Snapshot snap;
+  };
+  struct WindowRead {
+    std::string window;
+    unsigned aspects = 0;
+    bool open = false;
+    std::string owner;
+    std::string title;
+    int w = 0, h = 0;
+  };
+  struct Opening {
+    std::string window;
+    bool opened = false;
+    WindowRead state;
+    std::vector<UnitRead> units;
+    std::vector<TableRead> tables;
+  };
+  struct Menu {
+    std::string window;
+    std::string menu;
+    std::vector<std::string> items;
+  };
+  std::vector<Opening> openings;
+  std::vector<WindowRead> windows;
+  std::vector<UnitRead> units;
+  std::vector<TableRead> tables;
+  std::vector<Menu> menus;
+};
+
 // ---------------------------------------------------------------------------------------------
 
 QtBinding::QtBinding(FormCatalogue& model) : model_(model) {
   subscription_ = model_.Subscribe([this](const Change& change) { OnChange(change); });
-  for (const std::string& window : model_.WindowNames()) {
-    if (model_.IsOpen(window)) OpenWindow(window);
+  {
+    std::lock_guard<std::mutex> lock(pending_mu_);
+    for (const std::string& window : model_.WindowNames()) {
+      if (model_.IsOpen(window)) pending_.openings.emplace_back(window, true);
+    }
   }
+  Flush();
+  reader_ = std::thread([this] { ReaderLoop(); });
 }
 
 QtBinding::~QtBinding() {
   model_.Unsubscribe(subscription_);
+  {
+    std::lock_guard<std::mutex> lock(pending_mu_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  {
+    std::lock_guard<std::mutex> lock(ready_mu_);
+  }
+  ready_taken_.notify_all();
+  if (reader_.joinable()) reader_.join();
   for (auto& [name, view] : windows_) {
     if (view->top) {
       view->top->closing_allowed = true;
@@ -306,14 +558,35 @@ QtBinding::UnitView* QtBinding::FindUnit(const std::string& window,
 }
 
 // ---------------------------------------------------------------------------------------------
-// Change notes: any thread.
+// Noting changes: any thread.
+
+void QtBinding::MarkUnit(std::string_view window, std::string_view unit, unsigned aspects) {
+  auto w = pending_.units.find(window);
+  if (w == pending_.units.end()) {
+    w = pending_.units.emplace(std::string(window), ByName<unsigned>()).first;
+  }
+  auto u = w->second.find(unit);
+  if (u == w->second.end()) {
+    w->second.emplace(std::string(unit), aspects);
+  } else {
+    u->second |= aspects;
+  }
+}
+
+void QtBinding::MarkTable(std::string_view window, std::string_view unit) {
+  auto w = pending_.tables.find(window);
+  if (w == pending_.tables.end()) {
+    w = pending_.tables.emplace(std::string(window), std::set<std::string, std::less<>>()).first;
+  }
+  if (w->second.find(unit) == w->second.end()) w->second.emplace(unit);
+}
 
 void QtBinding::OnChange(const Change& change) {
-  const std::string window(change.window);
+  const std::string_view window = change.window;
   std::lock_guard<std::mutex> lock(pending_mu_);
   switch (change.kind) {
     case ChangeKind::Unit:
-      pending_.units[{window, std::string(change.unit)}] |= change.aspects;
+      MarkUnit(window, change.unit, change.aspects);
       break;
     case ChangeKind::GridShape:
     case ChangeKind::GridCells:
@@ -323,68 +596,264 @@ void QtBinding::OnChange(const Change& change) {
     case ChangeKind::ListRowChanged:
     case ChangeKind::ListReset:
     case ChangeKind::ListCurrent:
-      pending_.tables.insert({window, std::string(change.unit)});
+      MarkTable(window, change.unit);
       break;
     case ChangeKind::WindowOpened:
-      pending_.openings.emplace_back(window, true);
+      pending_.openings.emplace_back(std::string(window), true);
       break;
     case ChangeKind::WindowClosed:
-      pending_.openings.emplace_back(window, false);
+      pending_.openings.emplace_back(std::string(window), false);
       break;
     case ChangeKind::WindowChanged:
-      pending_.windows[window] |= change.aspects;
+      pending_.windows[std::string(window)] |= change.aspects;
       break;
     case ChangeKind::MenuPopup:
-      pending_.menus.emplace_back(window, std::string(change.unit));
+      pending_.menus.emplace_back(std::string(window), std::string(change.unit));
       break;
   }
   ScheduleFlush();
 }
 
 void QtBinding::ScheduleFlush() {
-  // Called with pending_mu_ held.
-  if (flush_scheduled_) return;
-  flush_scheduled_ = true;
-  QMetaObject::invokeMethod(this, &QtBinding::Flush, Qt::QueuedConnection);
+  wake_.notify_one();
 }
 
 // ---------------------------------------------------------------------------------------------
-// Applying the notes: GUI thread.
+// The reader thread: reads the model for each batch and hands the copy to the GUI thread.
+
+void QtBinding::ReaderLoop() {
+  // Batches at most about a hundred times a second: workers that write without pause would
+  // otherwise keep the window thread busy redrawing.
+  constexpr auto kMinGap = std::chrono::milliseconds(10);
+  auto next = std::chrono::steady_clock::now();
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(pending_mu_);
+      wake_.wait(lock, [&] { return stop_.load() || !pending_.Empty(); });
+      if (stop_) return;
+      wake_.wait_until(lock, next, [&] { return stop_.load(); });
+      if (stop_) return;
+    }
+    {
+      // Taking the notes and handing the batch over happen under collect_mu_, so a Flush() on
+      // the GUI thread finds every note either still pending or in the ready batch.
+      std::lock_guard<std::mutex> collect(collect_mu_);
+      Pending pending;
+      {
+        std::lock_guard<std::mutex> lock(pending_mu_);
+        std::swap(pending, pending_);
+      }
+      if (pending.Empty()) continue;  // a Flush() on the GUI thread took it meanwhile
+      std::unique_ptr<Batch> batch = Collect(pending);
+      std::lock_guard<std::mutex> lock(ready_mu_);
+      ready_ = std::move(batch);
+    }
+    QMetaObject::invokeMethod(this, &QtBinding::ApplyReady, Qt::QueuedConnection);
+    {
+      std::unique_lock<std::mutex> lock(ready_mu_);
+      ready_taken_.wait(lock, [&] { return stop_.load() || !ready_; });
+      if (stop_) return;
+    }
+    next = std::chrono::steady_clock::now() + kMinGap;
+  }
+}
+
+void QtBinding::ApplyReady() {
+  std::unique_ptr<Batch> batch;
+  {
+    std::lock_guard<std::mutex> lock(ready_mu_);
+    batch = std::move(ready_);
+  }
+  if (batch) Apply(*batch);
+  ready_taken_.notify_all();
+}
 
 void QtBinding::Flush() {
-  Pending p;
+  std::unique_ptr<Batch> earlier;
+  std::unique_ptr<Batch> batch;
   {
-    std::lock_guard<std::mutex> lock(pending_mu_);
-    std::swap(p, pending_);
-    flush_scheduled_ = false;
+    // Serialised with the reader, so batches are applied in the order they were read. The lock
+    // is let go before applying: a handler run by the widgets may open a modal window, whose
+    // loop needs the reader.
+    std::lock_guard<std::mutex> collect(collect_mu_);
+    {
+      std::lock_guard<std::mutex> lock(ready_mu_);
+      earlier = std::move(ready_);
+    }
+    Pending pending;
+    {
+      std::lock_guard<std::mutex> lock(pending_mu_);
+      std::swap(pending, pending_);
+    }
+    if (!pending.Empty()) batch = Collect(pending);
   }
-  if (p.Empty()) return;
-  for (const auto& [window, opened] : p.openings) {
-    if (opened) {
-      OpenWindow(window);
+  if (earlier) Apply(*earlier);
+  ready_taken_.notify_all();
+  if (batch) Apply(*batch);
+}
+
+std::unique_ptr<QtBinding::Batch> QtBinding::Collect(Pending& p) {
+  auto batch = std::make_unique<Batch>();
+  auto read_window = [&](const std::string& window, unsigned aspects) {
+    Batch::WindowRead r;
+    r.window = window;
+    r.aspects = aspects;
+    r.open = model_.IsOpen(window);
+    r.owner = model_.Owner(window);
+    r.title = model_.Title(window);
+    r.w = model_.WindowWidth(window);
+    r.h = model_.WindowHeight(window);
+    return r;
+  };
+  auto read_table = [&](const std::string& window, const std::string& unit, UnitKind kind) {
+    Batch::TableRead t;
+    t.window = window;
+    t.unit = unit;
+    const auto [first, last] = RangeOf(window, unit);
+    if (kind == UnitKind::Grid) {
+      SnapshotGrid(model_, window, unit, first, last, t.snap);
     } else {
-      CloseWindow(window);
+      SnapshotList(model_, window, unit, first, last, t.snap);
+    }
+    return t;
+  };
+  for (const auto& [window, opened] : p.openings) {
+    Batch::Opening o;
+    o.window = window;
+    o.opened = opened;
+    if (opened) {
+      o.state = read_window(window, aspect::kAll);
+      if (const WindowDecl* design = model_.Design(window); design != nullptr && o.state.open) {
+        for (const UnitDecl& decl : design->units) {
+          if (decl.kind == UnitKind::Timer || decl.kind == UnitKind::Menu) continue;
+          bool found = false;
+          UnitLook look = ReadLook(model_, window, decl.name, aspect::kAll, &found);
+          if (found) o.units.push_back({window, decl.name, aspect::kAll, std::move(look)});
+          if (decl.kind == UnitKind::Grid || decl.kind == UnitKind::ListView) {
+            o.tables.push_back(read_table(window, decl.name, decl.kind));
+          }
+        }
+      }
+    }
+    batch->openings.push_back(std::move(o));
+  }
+  for (const auto& [window, aspects] : p.windows) {
+    batch->windows.push_back(read_window(window, aspects));
+  }
+  for (const auto& [window, units] : p.units) {
+    for (const auto& [unit, aspects] : units) {
+      bool found = false;
+      UnitLook look = ReadLook(model_, window, unit, aspects, &found);
+      if (found) batch->units.push_back({window, unit, aspects, std::move(look)});
     }
   }
-  for (const auto& [window, aspects] : p.windows) ApplyWindow(window, aspects);
-  for (const auto& [key, aspects] : p.units) {
-    WindowView* window = FindWindow(key.first);
-    if (window == nullptr) continue;
-    auto it = window->units.find(key.second);
-    if (it != window->units.end()) ApplyUnit(*window, *it->second, aspects);
+  for (const auto& [window, tables] : p.tables) {
+    for (const std::string& unit : tables) {
+      batch->tables.push_back(read_table(window, unit, model_.Kind(window, unit)));
+    }
   }
-  for (const auto& key : p.tables) {
-    WindowView* window = FindWindow(key.first);
-    if (window == nullptr) continue;
-    auto it = window->units.find(key.second);
-    if (it != window->units.end()) ApplyTable(*window, *it->second);
+  for (const auto& [window, menu] : p.menus) {
+    batch->menus.push_back({window, menu, model_.MenuItems(window, menu)});
   }
+  return batch;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Applying a batch: GUI thread, widgets only.
+
+namespace {
+
+void ApplyTitle(QWidget* top, const std::string& title) {
+  // An empty title would make the window manager show the program's name instead.
+  const QString text = ToQString(title);
+  top->setWindowTitle(text.isEmpty() ? QStringLiteral(" ") : text);
+}
+
+}  // namespace
+
+void QtBinding::Apply(Batch& batch) {
+  const bool was_applying = applying_;
+  applying_ = true;
+  for (std::size_t i = 0; i < batch.openings.size(); ++i) {
+    if (batch.openings[i].opened) {
+      OpenWindow(batch, i);
+    } else {
+      CloseWindow(batch.openings[i].window);
+    }
+  }
+  for (const Batch::WindowRead& w : batch.windows) {
+    WindowView* view = FindWindow(w.window);
+    if (view == nullptr) continue;
+    if (w.aspects & aspect::kTitle) ApplyTitle(view->top, w.title);
+    if (w.aspects & aspect::kSize) view->top->setFixedSize(ClientSize(w.w, w.h));
+  }
+  auto apply_table = [&](Batch::TableRead& t) {
+    UnitView* unit = FindUnit(t.window, t.unit);
+    if (unit == nullptr || unit->table == nullptr) return;
+    auto* table = qobject_cast<QTableView*>(unit->widget.data());
+    if (table == nullptr) return;
+    unit->table->Refresh(std::move(t.snap));
+    const CellTableModel::Snapshot& snap = unit->table->Last();
+    QHeaderView* header = table->horizontalHeader();
+    for (int i = 0; i < int(snap.widths.size()) && i < header->count(); ++i) {
+      const int width = snap.widths[std::size_t(i)];
+      // Zero-width columns carry data the user does not see.
+      if (width <= 0) {
+        if (!table->isColumnHidden(i)) table->setColumnHidden(i, true);
+      } else {
+        if (table->isColumnHidden(i)) table->setColumnHidden(i, false);
+        if (header->sectionSize(i) != width) table->setColumnWidth(i, width);
+      }
+    }
+    const QModelIndex target =
+        unit->table->index(snap.currentRow, std::max(snap.currentColumn, 0));
+    if (target.isValid()) {
+      if (table->currentIndex() != target) table->setCurrentIndex(target);
+    } else if (table->currentIndex().isValid()) {
+      table->selectionModel()->clearCurrentIndex();
+      table->clearSelection();
+    }
+    NoteRange(t.window, t.unit, table);
+  };
+  for (Batch::UnitRead& u : batch.units) {
+    UnitView* unit = FindUnit(u.window, u.unit);
+    if (unit != nullptr) ApplyLook(unit->widget, unit->kind, unit->separator, u.look, u.aspects);
+  }
+  for (Batch::TableRead& t : batch.tables) apply_table(t);
+  for (std::size_t i = 0; i < batch.openings.size(); ++i) {
+    for (Batch::TableRead& t : batch.openings[i].tables) apply_table(t);
+  }
+  applying_ = was_applying;
   // A menu pops up after the units it refers to are drawn; it does not block this batch.
-  for (const auto& [window, menu] : p.menus) ShowMenu(window, menu);
+  for (const Batch::Menu& m : batch.menus) {
+    WindowView* view = FindWindow(m.window);
+    if (view == nullptr || m.items.empty()) continue;
+    auto* popup = new QMenu(view->top);
+    popup->setObjectName(ToQString(m.menu));
+    popup->setAccessibleName(ToQString(m.menu));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    for (std::size_t i = 0; i < m.items.size(); ++i) {
+      // Separators keep their place in the numbering: the handlers count them.
+      if (m.items[i].empty() || m.items[i] == "-") {
+        popup->addSeparator();
+        continue;
+      }
+      QAction* action = popup->addAction(ToQString(m.items[i]));
+      action->setData(int(i));
+    }
+    FormCatalogue* model = &model_;
+    connect(popup, &QMenu::triggered, this, [model, window = m.window, menu = m.menu](QAction* a) {
+      model->UserChooseMenuItem(window, menu, a->data().toInt());
+    });
+    last_menu_ = popup;
+    popup->popup(QCursor::pos());
+  }
   emit Flushed();
 }
 
-void QtBinding::OpenWindow(const std::string& window) {
+void QtBinding::OpenWindow(Batch& batch, std::size_t index) {
+  Batch::Opening& opening = batch.openings[index];
+  const std::string& window = opening.window;
   const WindowDecl* design = model_.Design(window);
   if (design == nullptr) return;
   // Opening creates the window afresh; an old widget of the same window goes first.
@@ -396,11 +865,10 @@ void QtBinding::OpenWindow(const std::string& window) {
     }
     windows_.erase(it);
   }
-  if (!model_.IsOpen(window)) return;
+  if (!opening.state.open) return;
 
-  const std::string owner_name = model_.Owner(window);
-  QWidget* owner = owner_name.empty() ? nullptr : Window(owner_name);
-  const bool dialog = !design->owner.empty() || !owner_name.empty();
+  QWidget* owner = opening.state.owner.empty() ? nullptr : Window(opening.state.owner);
+  const bool dialog = !design->owner.empty() || !opening.state.owner.empty();
   Qt::WindowFlags flags = dialog ? Qt::Dialog : Qt::Window;
   if (dialog) flags |= Qt::WindowCloseButtonHint | Qt::WindowTitleHint;
 
@@ -416,11 +884,13 @@ void QtBinding::OpenWindow(const std::string& window) {
   WindowView& ref = *view;
   windows_[window] = std::move(view);
   BuildUnits(ref);
-  ApplyWindow(window, aspect::kAll);
-  for (const std::string& unit : ref.order) {
-    UnitView& u = *ref.units[unit];
-    ApplyUnit(ref, u, aspect::kAll);
-    if (u.table != nullptr) ApplyTable(ref, u);
+  ApplyTitle(top, opening.state.title);
+  top->setFixedSize(ClientSize(opening.state.w, opening.state.h));
+  for (const Batch::UnitRead& u : opening.units) {
+    auto it = ref.units.find(u.unit);
+    if (it != ref.units.end()) {
+      ApplyLook(it->second->widget, it->second->kind, it->second->separator, u.look, u.aspects);
+    }
   }
   if (owner != nullptr) {
     const QRect area = owner->frameGeometry();
@@ -445,18 +915,24 @@ void QtBinding::CloseWindow(const std::string& window) {
   emit WindowClosed(ToQString(window));
 }
 
-void QtBinding::ApplyWindow(const std::string& window, unsigned aspects) {
-  WindowView* view = FindWindow(window);
-  if (view == nullptr) return;
-  if (aspects & aspect::kTitle) {
-    const QString title = ToQString(model_.Title(window));
-    // An empty title would make the window manager show the program's name instead.
-    view->top->setWindowTitle(title.isEmpty() ? QStringLiteral(" ") : title);
-  }
-  if (aspects & aspect::kSize) {
-    const QSize size = ClientSize(model_.WindowWidth(window), model_.WindowHeight(window));
-    view->top->setFixedSize(size);
-  }
+void QtBinding::NoteRange(const std::string& window, const std::string& unit, QWidget* widget) {
+  auto* table = qobject_cast<QTableView*>(widget);
+  if (table == nullptr) return;
+  const int row_height = std::max(1, table->verticalHeader()->defaultSectionSize());
+  const int first = std::max(0, table->rowAt(0));
+  const int last = first + std::max(table->viewport()->height(), 0) / row_height + 1;
+  std::lock_guard<std::mutex> lock(ranges_mu_);
+  ranges_[window + '\n' + unit] = {first, last};
+}
+
+std::pair<int, int> QtBinding::RangeOf(std::string_view window, std::string_view unit) {
+  std::string key;
+  key.reserve(window.size() + unit.size() + 1);
+  key.append(window).append(1, '\n').append(unit);
+  std::lock_guard<std::mutex> lock(ranges_mu_);
+  auto it = ranges_.find(key);
+  // Before the view has been laid out: enough rows for the tallest grid.
+  return it != ranges_.end() ? it->second : std::pair<int, int>(0, 40);
 }
 
 void QtBinding::BuildUnits(WindowView& view) {
@@ -500,6 +976,13 @@ void QtBinding::BuildUnits(WindowView& view) {
     }
     unit.widget->setParent(parent);
     ConnectInput(view, unit);
+    if (auto* table = qobject_cast<QTableView*>(unit.widget.data())) {
+      // Rows scrolled into sight are read on demand; later snapshots copy them up front.
+      const std::string w = view.name;
+      const std::string u = unit.name;
+      connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this,
+              [this, w, u, table] { NoteRange(w, u, table); });
+    }
   }
 }
 
@@ -626,7 +1109,7 @@ void QtBinding::ConnectInput(WindowView& view, UnitView& unit) {
                 model->UserClick(w, u);
                 // The model decides the tick; draw what it decided.
                 std::lock_guard<std::mutex> lock(pending_mu_);
-                pending_.units[{w, u}] |= aspect::kChecked;
+                MarkUnit(w, u, aspect::kChecked);
                 ScheduleFlush();
               });
       break;
@@ -647,7 +1130,7 @@ void QtBinding::ConnectInput(WindowView& view, UnitView& unit) {
                 model->UserSelectPage(w, u, page);
                 // A locked page is refused by the model: show whatever page it kept.
                 std::lock_guard<std::mutex> lock(pending_mu_);
-                pending_.units[{w, u}] |= aspect::kPages;
+                MarkUnit(w, u, aspect::kPages);
                 ScheduleFlush();
               });
       break;
@@ -717,234 +1200,3 @@ void QtBinding::ConnectInput(WindowView& view, UnitView& unit) {
   }
 }
 
-void QtBinding::ApplyUnit(WindowView& view, UnitView& unit, unsigned aspects) {
-  QWidget* widget = unit.widget;
-  if (widget == nullptr) return;
-  UnitLook look;
-  if (!model_.VisitUnit(view.name, unit.name,
-                        [&](const UnitState& s) { look = LookOf(s, aspects); })) {
-    return;
-  }
-  const bool was_applying = applying_;
-  applying_ = true;
-
-  if (aspects & aspect::kGeometry) {
-    if (unit.separator) {
-      // Keep a visible line even for a 1-pixel design height.
-      const bool vertical = look.w <= 2 && look.h > 2;
-      widget->setGeometry(look.x, look.y, vertical ? std::max(look.w, 2) : look.w,
-                          vertical ? look.h : std::max(look.h, 2));
-    } else {
-      widget->setGeometry(look.x, look.y, look.w, look.h);
-    }
-  }
-  if (aspects & aspect::kVisible) widget->setHidden(!look.visible);
-  if (aspects & aspect::kEnabled) widget->setEnabled(look.enabled);
-
-  switch (unit.kind) {
-    case UnitKind::EditBox:
-      if (auto* box = qobject_cast<EditBox*>(widget)) {
-        if (aspects & aspect::kInputMode) box->SetMode(static_cast<EditMode>(look.inputMode));
-        if ((aspects & aspect::kText) && box->text() != ToQString(look.text)) {
-          box->setText(ToQString(look.text));
-        }
-        if (aspects & aspect::kTextColor) SetRoleColour(box, QPalette::Text, look.textColor);
-        if (aspects & aspect::kBackColor) SetRoleColour(box, QPalette::Base, look.backColor);
-      } else if (auto* multi = qobject_cast<MultiLineEditBox*>(widget)) {
-        if (aspects & aspect::kInputMode) multi->SetMode(static_cast<EditMode>(look.inputMode));
-        const QString text = CaptionText(look.text);
-        if ((aspects & aspect::kText) && multi->toPlainText() != text) multi->setPlainText(text);
-        if (aspects & aspect::kTextColor) SetRoleColour(multi, QPalette::Text, look.textColor);
-        if (aspects & aspect::kBackColor) SetRoleColour(multi, QPalette::Base, look.backColor);
-      }
-      break;
-    case UnitKind::Label:
-    case UnitKind::TransparentLabel: {
-      auto* label = static_cast<ClickLabel*>(widget);
-      if (aspects & aspect::kText) label->setText(CaptionText(look.text));
-      if (aspects & aspect::kTextColor) SetRoleColour(label, QPalette::WindowText, look.textColor);
-      if ((aspects & aspect::kBackColor) && look.backColor != kDefaultColor) {
-        label->SetBackground(ColourFromBgr(look.backColor));
-      }
-      break;
-    }
-    case UnitKind::PictureBox: {
-      auto* box = static_cast<PictureBox*>(widget);
-      if (aspects & aspect::kPicture) box->SetPicture(PixmapFromBytes(PictureBytes(look.pictures[0])));
-      if ((aspects & aspect::kBackColor) && look.backColor != kDefaultColor) {
-        SetRoleColour(box, QPalette::Window, look.backColor);
-        box->setAutoFillBackground(true);
-      }
-      break;
-    }
-    case UnitKind::GroupBox:
-      if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-        if (aspects & aspect::kText) group->setTitle(CaptionText(look.text));
-        if (aspects & aspect::kTextColor) SetRoleColour(group, QPalette::WindowText, look.textColor);
-      }
-      break;
-    case UnitKind::CheckBox:
-    case UnitKind::RadioButton: {
-      auto* button = static_cast<QAbstractButton*>(widget);
-      if (aspects & aspect::kText) button->setText(CaptionText(look.text));
-      if (aspects & aspect::kChecked) {
-        if (auto* radio = qobject_cast<QRadioButton*>(button); radio && !look.checked) {
-          // Qt refuses to untick the last ticked radio button of a group by itself.
-          radio->setAutoExclusive(false);
-          radio->setChecked(false);
-          radio->setAutoExclusive(true);
-        } else {
-          button->setChecked(look.checked);
-        }
-      }
-      if (aspects & aspect::kTextColor) SetRoleColour(button, QPalette::WindowText, look.textColor);
-      break;
-    }
-    case UnitKind::DropDown: {
-      auto* combo = static_cast<QComboBox*>(widget);
-      if (aspects & aspect::kItems) {
-        QStringList items;
-        for (const std::string& item : look.items) items << ToQString(item);
-        QStringList current;
-        for (int i = 0; i < combo->count(); ++i) current << combo->itemText(i);
-        if (items != current) {
-          combo->clear();
-          combo->addItems(items);
-        }
-      }
-      if (aspects & (aspect::kSelection | aspect::kItems)) {
-        combo->setCurrentIndex(look.selected >= 0 && look.selected < combo->count() ? look.selected
-                                                                                    : -1);
-      }
-      break;
-    }
-    case UnitKind::DatePicker: {
-      auto* picker = static_cast<DatePicker*>(widget);
-      if (aspects & aspect::kDate) {
-        if (!look.dateFormat.empty()) picker->setDisplayFormat(ToQString(look.dateFormat));
-        if (look.dateValue != 0) picker->setDateTime(DateTimeFromValue(look.dateValue));
-      }
-      break;
-    }
-    case UnitKind::TabControl: {
-      auto* tabs = static_cast<QTabWidget*>(widget);
-      if (aspects & aspect::kPages) {
-        for (int i = 0; i < tabs->count() && i < int(look.pages.size()); ++i) {
-          tabs->setTabText(i, CaptionText(look.pages[std::size_t(i)]));
-        }
-        if (look.selectedPage >= 0 && look.selectedPage < tabs->count()) {
-          tabs->setCurrentIndex(look.selectedPage);
-        }
-        for (int i = 0; i < tabs->count() && i < int(look.pageSelectable.size()); ++i) {
-          tabs->setTabEnabled(i, look.pageSelectable[std::size_t(i)]);
-        }
-        // Disabling the current tab makes Qt move to another; the model's choice stands.
-        if (look.selectedPage >= 0 && look.selectedPage < tabs->count()) {
-          tabs->setCurrentIndex(look.selectedPage);
-        }
-      }
-      break;
-    }
-    case UnitKind::ImageButton: {
-      auto* button = static_cast<ImageButton*>(widget);
-      if (aspects & aspect::kText) button->setText(CaptionText(look.text));
-      if (aspects & aspect::kPicture) {
-        for (int i = 0; i < 3; ++i) {
-          button->SetStatePicture(static_cast<ImageButton::State>(i),
-                                  PixmapFromBytes(PictureBytes(look.pictures[std::size_t(i)])));
-        }
-      }
-      if (aspects & aspect::kTextColor) SetRoleColour(button, QPalette::ButtonText, look.textColor);
-      break;
-    }
-    default:
-      break;
-  }
-  if ((aspects & aspect::kCursor)) {
-    if (look.cursor.empty()) {
-      widget->unsetCursor();
-    } else {
-      const QPixmap pixmap = PixmapFromBytes(model_.BuiltInPicture(look.cursor));
-      if (!pixmap.isNull()) {
-        widget->setCursor(QCursor(pixmap, pixmap.width() / 2, pixmap.height() / 2));
-      }
-    }
-  }
-  applying_ = was_applying;
-}
-
-void QtBinding::ApplyTable(WindowView& view, UnitView& unit) {
-  auto* table = qobject_cast<QTableView*>(unit.widget.data());
-  if (table == nullptr || unit.table == nullptr) return;
-  const bool was_applying = applying_;
-  applying_ = true;
-  unit.table->Refresh();
-  std::vector<int> widths;
-  int current_row = -1;
-  int current_col = -1;
-  if (unit.kind == UnitKind::Grid) {
-    model_.VisitGrid(view.name, unit.name, [&](const GridData& g) {
-      for (const GridColumn& c : g.columns) widths.push_back(c.width);
-      current_row = g.currentRow - 1;  // view rows skip the header row
-      current_col = g.currentCol;
-    });
-  } else {
-    model_.VisitList(view.name, unit.name, [&](const ListData& l) {
-      for (const ColumnDecl& c : l.columns) widths.push_back(c.width);
-      current_row = l.current;
-      current_col = 0;
-    });
-  }
-  QHeaderView* header = table->horizontalHeader();
-  for (int i = 0; i < int(widths.size()) && i < header->count(); ++i) {
-    // Zero-width columns carry data the user does not see.
-    if (widths[std::size_t(i)] <= 0) {
-      table->setColumnHidden(i, true);
-    } else {
-      table->setColumnHidden(i, false);
-      if (header->sectionSize(i) != widths[std::size_t(i)]) {
-        table->setColumnWidth(i, widths[std::size_t(i)]);
-      }
-    }
-  }
-  const QModelIndex target = unit.table->index(current_row, std::max(current_col, 0));
-  if (target.isValid()) {
-    if (table->currentIndex() != target) table->setCurrentIndex(target);
-  } else if (table->currentIndex().isValid()) {
-    table->selectionModel()->clearCurrentIndex();
-    table->clearSelection();
-  }
-  applying_ = was_applying;
-}
-
-void QtBinding::ShowMenu(const std::string& window, const std::string& menu) {
-  WindowView* view = FindWindow(window);
-  if (view == nullptr) return;
-  const std::vector<std::string> items = model_.MenuItems(window, menu);
-  if (items.empty()) return;
-  auto* popup = new QMenu(view->top);
-  popup->setObjectName(ToQString(menu));
-  popup->setAccessibleName(ToQString(menu));
-  popup->setAttribute(Qt::WA_DeleteOnClose);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    // Separators keep their place in the numbering: the handlers count them.
-    if (items[i].empty() || items[i] == "-") {
-      popup->addSeparator();
-      continue;
-    }
-    QAction* action = popup->addAction(ToQString(items[i]));
-    action->setData(int(i));
-  }
-  FormCatalogue* model = &model_;
-  connect(popup, &QMenu::triggered, this, [model, window, menu](QAction* action) {
-    model->UserChooseMenuItem(window, menu, action->data().toInt());
-  });
-  last_menu_ = popup;
-  popup->popup(QCursor::pos());
-}
-
-std::string QtBinding::PictureBytes(const PictureSlot& slot) const {
-  if (!slot.bytes.empty()) return slot.bytes;
-  if (!slot.name.empty()) return model_.BuiltInPicture(slot.name);
-  return {};
-}

@@ -1,10 +1,12 @@
 // Draws the window model with Qt widgets and feeds the user's input back into it.
 //
 // Model changes may come from any thread. The binding only notes what changed (coalescing
-// repeated changes of the same unit or table) and applies the notes on the GUI thread in one
-// batch, reading the model's current state; so fifty workers rewriting a list cost one redraw
-// per batch, not one per write. User input is written into the model on the GUI thread through
-// its User* operations, which raise the model's events.
+// repeated changes of the same unit or table); a reader thread of its own then reads the
+// model's current state for everything noted and hands the copy to the GUI thread, which applies
+// it without touching the model. So fifty workers rewriting a list cost one redraw per batch,
+// and the window thread never queues behind them for the model's lock while it redraws. Batches
+// are at most about a hundred a second. User input is written into the model on the GUI thread
+// through its User* operations, which raise the model's events.
 #pragma once
 
 #include "ui/model.h"
@@ -14,15 +16,18 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
-
-class QtWindowThread;
 
 class QtBinding : public QObject {
   Q_OBJECT
@@ -38,7 +43,8 @@ class QtBinding : public QObject {
   // The widget of a unit of an open window (for a tab control: the QTabWidget), null if none.
   QWidget* Unit(const std::string& window, const std::string& unit) const;
 
-  // Applies every pending model change now. GUI thread. Tests call it to avoid waiting.
+  // Applies every pending model change now, reading the model on this thread. GUI thread; tests
+  // and the screenshot tool call it instead of waiting for the next batch.
   void Flush();
 
   // The client size of a window for its outer design size: the design sizes include a title
@@ -57,32 +63,16 @@ class QtBinding : public QObject {
  private:
   struct WindowView;
   struct UnitView;
+  struct Batch;
 
-  void OnChange(const Change& change);
-  void ScheduleFlush();
-
-  void OpenWindow(const std::string& window);
-  void CloseWindow(const std::string& window);
-  void ApplyWindow(const std::string& window, unsigned aspects);
-  void BuildUnits(WindowView& view);
-  QWidget* CreateUnitWidget(WindowView& view, const UnitDecl& decl);
-  void ConnectInput(WindowView& view, UnitView& unit);
-  void ApplyUnit(WindowView& view, UnitView& unit, unsigned aspects);
-  void ApplyTable(WindowView& view, UnitView& unit);
-  void ShowMenu(const std::string& window, const std::string& menu);
-  std::string PictureBytes(const PictureSlot& slot) const;
-
-  WindowView* FindWindow(const std::string& window) const;
-  UnitView* FindUnit(const std::string& window, const std::string& unit) const;
-
-  FormCatalogue& model_;
-  int subscription_ = 0;
-
-  // Pending changes, written by any thread.
+  template <class V>
+  using ByName = std::map<std::string, V, std::less<>>;
+  // Changes noted since the last batch. Looked up by string_view, so a unit that is already
+  // marked costs no allocation however often workers write it.
   struct Pending {
-    std::map<std::pair<std::string, std::string>, unsigned> units;
-    std::set<std::pair<std::string, std::string>> tables;
-    std::map<std::string, unsigned> windows;  // aspects of title/size changes
+    ByName<ByName<unsigned>> units;
+    ByName<std::set<std::string, std::less<>>> tables;
+    std::map<std::string, unsigned> windows;             // title/size aspects
     std::vector<std::pair<std::string, bool>> openings;  // window, opened (true) or closed
     std::vector<std::pair<std::string, std::string>> menus;
     bool Empty() const {
@@ -90,9 +80,50 @@ class QtBinding : public QObject {
              menus.empty();
     }
   };
+
+  void OnChange(const Change& change);
+  // With pending_mu_ held.
+  void MarkUnit(std::string_view window, std::string_view unit, unsigned aspects);
+  void MarkTable(std::string_view window, std::string_view unit);
+  // Wakes the reader (pending_mu_ held).
+  void ScheduleFlush();
+  void ReaderLoop();
+  void ApplyReady();
+
+  // Reads the model for every noted change; any thread.
+  std::unique_ptr<Batch> Collect(Pending& pending);
+  // Applies a batch to the widgets; GUI thread, no model access.
+  void Apply(Batch& batch);
+
+  void OpenWindow(Batch& batch, std::size_t opening);
+  void CloseWindow(const std::string& window);
+  void BuildUnits(WindowView& view);
+  QWidget* CreateUnitWidget(WindowView& view, const UnitDecl& decl);
+  void ConnectInput(WindowView& view, UnitView& unit);
+  // The rows of a table in sight, for the next snapshot.
+  void NoteRange(const std::string& window, const std::string& unit, QWidget* view);
+  std::pair<int, int> RangeOf(std::string_view window, std::string_view unit);
+
+  WindowView* FindWindow(const std::string& window) const;
+  UnitView* FindUnit(const std::string& window, const std::string& unit) const;
+
+  FormCatalogue& model_;
+  int subscription_ = 0;
+
   std::mutex pending_mu_;
+  std::condition_variable wake_;
   Pending pending_;
-  bool flush_scheduled_ = false;
+
+  // One batch at a time travels from the reader to the GUI thread.
+  std::mutex collect_mu_;  // held while a batch is read and handed over
+  std::mutex ready_mu_;
+  std::condition_variable ready_taken_;
+  std::unique_ptr<Batch> ready_;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+
+  std::mutex ranges_mu_;
+  std::map<std::string, std::pair<int, int>, std::less<>> ranges_;
 
   std::map<std::string, std::unique_ptr<WindowView>> windows_;
   QPointer<QMenu> last_menu_;

@@ -1,7 +1,11 @@
-// A Qt item model over a table kept in the window model. Views read cells straight from the
-// window model (only the visible ones are ever read); the row and column counts Qt sees are
-// cached and change only in Refresh(), with the proper notifications, so workers that resize the
-// table in between never confuse a view.
+// A Qt item model over a table kept in the window model.
+//
+// Workers may write the window model's tables without pause, so the window thread does not read
+// them while it redraws: Refresh() takes a snapshot (shape, header, column widths, current cell
+// and the rows in sight) read elsewhere in one visit of the model, and the view draws from that
+// copy. Rows the view asks for later (after scrolling) are read one row per visit and kept until
+// the next Refresh(). The row and column counts Qt sees change only in Refresh(), with the
+// proper notifications, so workers that resize the table in between never confuse a view.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -9,14 +13,35 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class CellTableModel : public QAbstractTableModel {
   Q_OBJECT
  public:
+  struct Cell {
+    std::string text;
+    std::optional<bool> tick;  // set for a tick-box cell
+    std::optional<QColor> background;
+    std::optional<QColor> foreground;
+  };
+  struct Snapshot {
+    int rows = 0;  // rows shown, excluding any header row
+    int columns = 0;
+    std::vector<std::string> headers;
+    std::vector<int> widths;  // 0 hides a column
+    int currentRow = -1;      // in view rows; -1 none
+    int currentColumn = -1;
+    int first = 0;                        // first row copied into `cells`
+    std::vector<std::vector<Cell>> cells;  // rows first.. (each sized to `columns`)
+  };
+
   explicit CellTableModel(QObject* parent = nullptr);
 
-  // Brings the cached shape in line with the source and repaints every cell. GUI thread.
-  void Refresh();
+  // Brings the model in line with a snapshot of the source and repaints every cell. GUI thread.
+  void Refresh(Snapshot snap);
+  // The last snapshot applied (its widths and current cell; its rows moved into the cache).
+  const Snapshot& Last() const { return last_; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -26,20 +51,15 @@ class CellTableModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  protected:
-  struct Cell {
-    std::string text;
-    std::optional<bool> tick;  // set for a tick-box cell
-    std::optional<QColor> background;
-    std::optional<QColor> foreground;
-  };
-  // The source's current shape (rows shown, excluding any header row) and contents. A cell
-  // asked for beyond the source's current shape must come back empty.
-  virtual int SourceRows() const = 0;
-  virtual int SourceColumns() const = 0;
-  virtual Cell SourceCell(int row, int column) const = 0;
-  virtual std::string SourceHeader(int column) const = 0;
+  // Fills `cells` (already sized to the column count) with the cells of `row`; a row beyond the
+  // source's current shape leaves them empty.
+  virtual void SourceRow(int row, std::vector<Cell>& cells) const = 0;
 
  private:
+  const Cell& CellAt(int row, int column) const;
+
   int rows_ = 0;
   int columns_ = 0;
+  Snapshot last_;
+  mutable std::unordered_map<int, std::vector<Cell>> rows_read_;
 };

@@ -556,7 +556,10 @@ TEST_F(BindingTest, PicturesComeFromBytesOrBuiltIns) {
     model().SetPicture(kMain, "图片框4", std::string(png.constData(), png.size()));
   });
   worker.join();
-  ASSERT_TRUE(WaitFor([&] { return button->StatePicture(ImageButton::Pressed).size() == QSize(7, 5); }));
+  ASSERT_TRUE(WaitFor([&] {
+    return button->StatePicture(ImageButton::Pressed).size() == QSize(7, 5) &&
+           Widget<PictureBox>("图片框4")->Picture().size() == QSize(7, 5);
+  }));
   EXPECT_NE(built_in, QSize(7, 5));
   EXPECT_EQ(button->StatePicture(ImageButton::Normal).size(), QSize(7, 5));
   EXPECT_EQ(Widget<PictureBox>("图片框4")->Picture().size(), QSize(7, 5));
