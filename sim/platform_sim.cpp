@@ -1,7 +1,6 @@
 #include "platform_sim.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -87,26 +86,19 @@ std::optional<UserRow> SessionUser(Store& store, const std::string& token, const
 
 // cpp-httplib listens with a backlog of 5, fixed when the library was built. Hundreds of pollers
 // connecting at once then overflow the accept queue and some of them lose their exchange, so
-// the listening socket (found among our descriptors by its port) is given the system's maximum.
-void RaiseListenBacklog(int port) {
-  DIR* dir = opendir("/proc/self/fd");
-  if (dir == nullptr) return;
-  while (dirent* entry = readdir(dir)) {
-    char* end = nullptr;
-    long fd = std::strtol(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0' || fd == dirfd(dir)) continue;
-    int listening = 0;
-    socklen_t len = sizeof listening;
-    if (getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || listening == 0) continue;
-    sockaddr_storage addr{};
-    socklen_t addr_len = sizeof addr;
-    if (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&addr), &addr_len) != 0) continue;
-    int bound = 0;
-    if (addr.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
-    if (addr.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
-    if (bound == port) listen(static_cast<int>(fd), SOMAXCONN);
-  }
-  closedir(dir);
+// the listening socket is given the system's maximum once it is bound.
+void RaiseListenBacklog(int fd, int port) {
+  if (fd < 0) return;
+  int listening = 0;
+  socklen_t len = sizeof listening;
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || listening == 0) return;
+  sockaddr_storage addr{};
+  socklen_t addr_len = sizeof addr;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &addr_len) != 0) return;
+  int bound = 0;
+  if (addr.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+  if (addr.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
+  if (bound == port) listen(fd, SOMAXCONN);
 }
 
 }  // namespace
@@ -372,8 +364,9 @@ bool PlatformSim::Start(const PlatformSimOptions& options, std::string* error) {
   Impl& s = *impl_;
   {
     std::lock_guard<std::mutex> lock(s.stop_mutex);
-    if (s.running) {
-      if (error != nullptr) *error = "already running";
+    // The HTTP server cannot be started again once stopped: one PlatformSim serves once.
+    if (s.running || s.started) {
+      if (error != nullptr) *error = s.running ? "already running" : "already served once; use a new PlatformSim";
       return false;
     }
   }
@@ -389,6 +382,14 @@ bool PlatformSim::Start(const PlatformSimOptions& options, std::string* error) {
   s.server.new_task_queue = [] { return new httplib::ThreadPool(32); };
   s.server.set_payload_max_length(kMaxBodyBytes);
   s.server.set_tcp_nodelay(true);
+  // cpp-httplib's default sets SO_REUSEPORT, which lets a second simulator bind the same port
+  // and silently take half of the requests (against another store). Only SO_REUSEADDR here: a
+  // quick restart still binds, a second instance is refused.
+  s.server.set_socket_options([&s](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    s.listen_fd = sock;
+  });
   s.server.set_read_timeout(10, 0);
   s.server.set_write_timeout(10, 0);
   s.server.set_keep_alive_timeout(5);
@@ -435,10 +436,11 @@ bool PlatformSim::Start(const PlatformSimOptions& options, std::string* error) {
     return false;
   }
   s.port = port;
-  RaiseListenBacklog(port);
+  RaiseListenBacklog(s.listen_fd.load(), port);
   {
     std::lock_guard<std::mutex> lock(s.stop_mutex);
     s.running = true;
+    s.started = true;
   }
   s.listen_returned = false;
   s.thread = std::thread([&s] {

@@ -87,6 +87,7 @@ struct PlatformSim::Impl {
   std::thread thread;
   std::atomic<int> port{0};
   std::atomic<bool> listen_returned{false};
+  std::atomic<int> listen_fd{-1};  // the listening socket, as cpp-httplib created it
   std::atomic<std::int64_t> clock_offset_ms{0};
 
   // The store has one connection; every operation holds this lock for its whole length, which
@@ -107,6 +108,7 @@ struct PlatformSim::Impl {
   std::mutex stop_mutex;
   std::condition_variable stop_cv;
   bool running = false;
+  bool started = false;
 
   std::int64_t NowMs() const;
   void Serve(const httplib::Request& req, httplib::Response& res);

@@ -304,3 +304,39 @@ TEST(SimStrict, TheCaptchaPeekIsOnlyServedInLenientMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimStart, FailsWithAReasonWhenThePortOrTheStoreIsUnusable) {
+  PlatformSim first;
+  PlatformSimOptions o;
+  o.port = 0;
+  ASSERT_TRUE(first.Start(o));
+  struct Case {
+    const char* what;
+    int port;
+    std::string db;
+  };
+  const Case cases[] = {
+      {"port in use", first.Port(), ":memory:"},
+      {"store in a missing folder", 0, "/nonexistent-folder/platform.db"},
+  };
+  for (const Case& c : cases) {
+    PlatformSim second;
+    PlatformSimOptions p;
+    p.port = c.port;
+    p.db_path = c.db;
+    std::string error;
+    EXPECT_FALSE(second.Start(p, &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+    EXPECT_EQ(second.Port(), 0) << c.what;
+  }
+  // The first one is unharmed, and a stopped simulator does not start again.
+  EXPECT_EQ(Http{first.Port()}.Post("{\"act\":\"PagPara\"}").rfind("[{", 0), 0u);
+  first.Stop();
+  std::string error;
+  EXPECT_FALSE(first.Start(o, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
