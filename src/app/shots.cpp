@@ -19,7 +19,10 @@ int main(int argc, char** argv) {
   model.OpenMain("MainWindow");
   // The grids show their columns as they do after start-up.
   GridSetup(model);
-  const QStringList files = RenderScreenshots(model, *client->binding, folder);
+  const QStringList files =
+      RenderScreenshots(model, *client->binding, folder, [&model](const std::string& window) {
+        if (window == "RechargeRecordWindow") SetUpRechargeRecordGrid(model);
+      });
   for (const QString& file : files) std::printf("%s\n", qPrintable(file));
   client.reset();
   return files.isEmpty() ? 1 : 0;

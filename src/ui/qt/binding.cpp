@@ -498,7 +498,12 @@ struct QtBinding::Batch {
 // ---------------------------------------------------------------------------------------------
 
 QtBinding::QtBinding(FormCatalogue& model) : model_(model) {
-  subscription_ = model_.Subscribe([this](const Change& change) { OnChange(change); });
+  gate_ = std::make_shared<Gate>();
+  gate_->target = this;
+  subscription_ = model_.Subscribe([gate = gate_](const Change& change) {
+    std::shared_lock<std::shared_mutex> lock(gate->mu);
+    if (gate->target != nullptr) gate->target->OnChange(change);
+  });
   {
     std::lock_guard<std::mutex> lock(pending_mu_);
     for (const std::string& window : model_.WindowNames()) {
@@ -511,6 +516,10 @@ QtBinding::QtBinding(FormCatalogue& model) : model_(model) {
 
 QtBinding::~QtBinding() {
   model_.Unsubscribe(subscription_);
+  {
+    std::unique_lock<std::shared_mutex> lock(gate_->mu);
+    gate_->target = nullptr;
+  }
   {
     std::lock_guard<std::mutex> lock(pending_mu_);
     stop_ = true;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -109,6 +110,13 @@ class QtBinding : public QObject {
 
   FormCatalogue& model_;
   int subscription_ = 0;
+  // A worker may be inside the model's notification when the binding goes away; the gate makes
+  // the destructor wait for such a call and turns later ones away.
+  struct Gate {
+    std::shared_mutex mu;
+    QtBinding* target = nullptr;
+  };
+  std::shared_ptr<Gate> gate_;
 
   std::mutex pending_mu_;
   std::condition_variable wake_;

@@ -22,7 +22,8 @@ bool Save(QtBinding& binding, const std::string& window, const QString& path) {
 
 }  // namespace
 
-QStringList RenderScreenshots(FormCatalogue& model, QtBinding& binding, const QString& folder) {
+QStringList RenderScreenshots(FormCatalogue& model, QtBinding& binding, const QString& folder,
+                              const std::function<void(const std::string&)>& prepare) {
   QStringList written;
   QDir().mkpath(folder);
   auto record = [&](const std::string& window, const QString& name) {
@@ -73,6 +74,7 @@ QStringList RenderScreenshots(FormCatalogue& model, QtBinding& binding, const QS
   for (const std::string& window : model.WindowNames()) {
     if (window == kMain) continue;
     model.Thread().Post([&, window] {
+      if (prepare) prepare(window);
       record(window, QString::fromStdString(window));
       model.Close(window);
     });

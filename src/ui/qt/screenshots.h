@@ -5,11 +5,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <string>
+
 class FormCatalogue;
 class QtBinding;
 
 // Opens each window in turn (the dialogs modal, closed again after the picture), selects every
 // tab page of the main window, and writes <folder>/<Window>.png, <folder>/MainWindow-page<N>.png
 // and <folder>/MainWindow-page<N>-sub<M>.png for the pages of a tab control on page N. Returns
-// the files written. GUI thread; the main window must be open.
-QStringList RenderScreenshots(FormCatalogue& model, QtBinding& binding, const QString& folder);
+// the files written. GUI thread; the main window must be open. `prepare`, when set, runs once
+// each dialog is open and before its picture is taken (to fill it as its workflow would).
+QStringList RenderScreenshots(FormCatalogue& model, QtBinding& binding, const QString& folder,
+                              const std::function<void(const std::string&)>& prepare = {});

@@ -568,3 +568,56 @@ TEST_F(BindingTest, PicturesComeFromBytesOrBuiltIns) {
   binding().Flush();
   EXPECT_TRUE(Widget<PictureBox>("图片框4")->Picture().isNull());
 }
+
+TEST_F(BindingTest, DialogsOpenWithTheirDesignStates) {
+  struct Case {
+    const char* window;
+    const char* unit;
+    std::function<bool(QWidget*)> shows;
+  };
+  const std::vector<Case> cases = {
+      {"NoticeWindow", "编辑框1",
+       [](QWidget* w) {
+         auto* box = qobject_cast<MultiLineEditBox*>(w);
+         return box != nullptr && box->isReadOnly() &&
+                box->palette().color(QPalette::Text) == QColor(0x00, 0x78, 0xD7);
+       }},
+      {"RechargeRecordWindow", "超级按钮10", [](QWidget* w) { return !w->isEnabled(); }},
+      {"RechargeRecordWindow", "超级按钮_刷新对接", [](QWidget* w) { return w->isEnabled(); }},
+      {"ApplyProjectWindow", "分组框1", [](QWidget* w) { return w->isHidden(); }},
+      {"BlacklistWindow", "编辑框3",
+       [](QWidget* w) {
+         auto* box = qobject_cast<EditBox*>(w);
+         return box != nullptr && box->text() == QStringLiteral("请输入加黑原因");
+       }},
+      {"ProfileWindow", "编辑框1", [](QWidget* w) { return qobject_cast<EditBox*>(w) != nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.window) + " " + c.unit);
+    bool shown = false;
+    bool modal = false;
+    model().Thread().Post([&] {
+      binding().Flush();
+      QWidget* top = binding().Window(c.window);
+      QWidget* unit = binding().Unit(c.window, c.unit);
+      modal = top != nullptr && top->isVisible() && top->windowModality() == Qt::WindowModal;
+      shown = unit != nullptr && c.shows(unit);
+      model().Close(c.window);
+    });
+    model().OpenModal(c.window);
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(shown);
+  }
+}
+
+TEST_F(BindingTest, MultiLineTextKeepsItsLineBreaks) {
+  model().Thread().Post([&] {
+    model().SetText("NoticeWindow", "编辑框1", "第一行\r\n第二行");
+    binding().Flush();
+    auto* box = qobject_cast<MultiLineEditBox*>(binding().Unit("NoticeWindow", "编辑框1"));
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("第一行\n第二行"));
+    EXPECT_EQ(box->document()->blockCount(), 2);
+    model().Close("NoticeWindow");
+  });
+  model().OpenModal("NoticeWindow");
+}

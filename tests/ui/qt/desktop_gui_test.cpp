@@ -3,7 +3,9 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QDesktopServices>
 #include <QMessageBox>
+#include <QUrl>
 #include <QTimer>
 
 #include <atomic>
@@ -12,6 +14,15 @@
 #include <vector>
 
 class DesktopTest : public GuiTest {};
+
+// Stands in for the default browser.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void Open(const QUrl& url) { opened << url; }
+};
 
 TEST_F(DesktopTest, PostsFromWorkersRunOnTheGuiThreadInOrder) {
   QtWindowThread& thread = client_->thread;
@@ -165,3 +176,16 @@ TEST_F(DesktopTest, SoundWithoutADeviceIsSilentAndHarmless) {
     return qobject_cast<QLabel*>(binding().Unit("MainWindow", "透明标签_余额"))->text() == "1";
   }));
 }
+
+TEST_F(DesktopTest, BrowserOpensTheAddressAndIgnoresAnEmptyOne) {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler("http", &catcher, "Open");
+  model().OpenUrl("http://127.0.0.1/help?a=1&b=中文");
+  model().OpenUrl("");
+  QDesktopServices::unsetUrlHandler("http");
+  ASSERT_EQ(catcher.opened.size(), 1);
+  EXPECT_EQ(catcher.opened[0].host(), "127.0.0.1");
+  EXPECT_EQ(catcher.opened[0].query(QUrl::FullyDecoded), QStringLiteral("a=1&b=中文"));
+}
+
+#include "desktop_gui_test.moc"
