@@ -33,6 +33,12 @@ void RunClock::Tick() {
 }
 
 std::string RunClock::Text() const {
-  return "运行:" + std::to_string(hours) + "小时" + std::to_string(minutes) + "分" +
-         std::to_string(seconds) + "秒";
+  std::string text = "运行:";
+  text += std::to_string(hours);
+  text += "小时";
+  text += std::to_string(minutes);
+  text += "分";
+  text += std::to_string(seconds);
+  text += "秒";
+  return text;
 }

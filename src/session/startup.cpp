@@ -80,7 +80,9 @@ void ApplyPlatformParameters(FormCatalogue& m, const std::string& reply) {
   if (!doc.Parse(reply)) return;
   const int count = doc.Count("");
   for (int i = 0; i < count; ++i) {
-    const std::string at = "[" + std::to_string(i) + "]";
+    std::string at = "[";  // built in steps: GCC 12 at -O3 misreads "[" + std::to_string(i)
+    at += std::to_string(i);
+    at += ']';
     const std::string key = doc.GetText(at + "['Para_Key']");
     const std::string value = doc.GetText(at + "['Para_Value']");
     if (key == "U_LoginText") {
@@ -113,6 +115,8 @@ void FetchPaymentPicture(FormCatalogue& m) {
 bool MayCloseMainWindow(FormCatalogue& m) {
   // Before login there is nothing to lose: close without asking.
   if (m.PageSelectable(kMain, kTabs, kLoginPage)) return true;
-  return m.MessageBox("确定退出\r\n" + m.Title(kMain) + "？", "提示", MessageIcon::Question,
-                      MessageButtons::OkCancel);
+  std::string question = "确定退出\r\n";
+  question += m.Title(kMain);
+  question += "？";
+  return m.MessageBox(question, "提示", MessageIcon::Question, MessageButtons::OkCancel);
 }

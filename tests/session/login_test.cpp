@@ -97,6 +97,17 @@ TEST_F(LoginTest, AcceptedLoginFillsTheSessionAndUnlocksThePages) {
   }
 }
 
+TEST_F(LoginTest, BoxesOfBlanksPassTheChecksAndAreSentEmpty) {
+  Start();
+  ScriptAcceptedLogin();
+  TypeLogin("   ", "  ");
+  Press();
+  auto login = platform.WaitForRequest("Login");
+  ASSERT_TRUE(login);
+  EXPECT_EQ(login->body, LoginBody("", PasswordCipher("")));
+  EXPECT_EQ(PasswordCipher("").size(), 16u);
+}
+
 TEST_F(LoginTest, RememberedCredentialsFollowTheSwitch) {
   const std::string oldCipher = PasswordCipher("old");
   struct Case {
