@@ -489,6 +489,17 @@ struct FormCatalogue::Impl : std::enable_shared_from_this<FormCatalogue::Impl> {
     Deliver(b);
   }
 
+  // The user can reach a unit when it is enabled and no modal dialog sits over its window.
+  bool TakesInput(std::string_view w, std::string_view u) const {
+    std::lock_guard lock(mu);
+    const UnitState* s = Find(w, u);
+    if (!s || !s->enabled) return false;
+    for (const auto& other : windows) {
+      if (other.open && other.owner == w) return false;
+    }
+    return true;
+  }
+
   void LeaveLockedPage(std::string_view w, std::string_view u) {
     Batch b;
     {
@@ -1375,7 +1386,7 @@ void FormCatalogue::Raise(Event e) {
 }
 
 void FormCatalogue::UserClick(std::string_view w, std::string_view u) {
-  if (!Enabled(w, u)) return;  // a disabled unit takes no input
+  if (!impl_->TakesInput(w, u)) return;
   const UnitKind kind = Kind(w, u);
   if (kind == UnitKind::CheckBox) SetChecked(w, u, !Checked(w, u));
   if (kind == UnitKind::RadioButton) SetChecked(w, u, true);
@@ -1383,7 +1394,7 @@ void FormCatalogue::UserClick(std::string_view w, std::string_view u) {
 }
 
 void FormCatalogue::UserSelect(std::string_view w, std::string_view u, int index) {
-  if (!Enabled(w, u)) return;
+  if (!impl_->TakesInput(w, u)) return;
   SetSelected(w, u, index);
   Event e{EventKind::SelectionChanged, std::string(w), std::string(u)};
   e.index = Selected(w, u);
@@ -1391,17 +1402,17 @@ void FormCatalogue::UserSelect(std::string_view w, std::string_view u, int index
 }
 
 void FormCatalogue::UserFocus(std::string_view w, std::string_view u, bool gained) {
-  if (!Enabled(w, u)) return;
+  if (!impl_->TakesInput(w, u)) return;
   Raise(Event{gained ? EventKind::FocusIn : EventKind::FocusOut, std::string(w), std::string(u)});
 }
 
 void FormCatalogue::UserSelectPage(std::string_view w, std::string_view u, int page) {
-  if (!Enabled(w, u) || !PageSelectable(w, u, page)) return;
+  if (!impl_->TakesInput(w, u) || !PageSelectable(w, u, page)) return;
   SetSelectedPage(w, u, page);
 }
 
 void FormCatalogue::UserClickCell(std::string_view w, std::string_view u, int row, int col) {
-  if (!Enabled(w, u)) return;
+  if (!impl_->TakesInput(w, u)) return;
   SetCurrentCell(w, u, row, col);
   Event e{EventKind::CellClick, std::string(w), std::string(u)};
   e.row = row;

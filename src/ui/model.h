@@ -391,7 +391,8 @@ class FormCatalogue {
   void Raise(Event e);
 
   // ---- Input as the user makes it (the binding and tests): write the state, raise the event.
-  // A disabled unit takes no input: these do nothing on it (Raise itself does not check).
+  // A disabled unit, or one whose window has a modal dialog open over it, takes no input:
+  // these do nothing on it (Raise itself does not check).
   void UserClick(std::string_view w, std::string_view u);              // check/radio also toggle
   void UserSelect(std::string_view w, std::string_view u, int index);  // drop-down
   void UserFocus(std::string_view w, std::string_view u, bool gained);

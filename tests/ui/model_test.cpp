@@ -227,9 +227,12 @@ TEST_F(ModelTest, DialogIsCreatedAfreshAndBlocksUntilClosed) {
     model.SetVisible(kApply, "分组框1", e.index != 0);
   });
   bool sawInside = false;
+  int ownerClicks = 0;
+  model.On(kMain, "超级按钮14", EventKind::Click, [&](const Event&) { ++ownerClicks; });
   thread.QueueModalAction([&] {
     EXPECT_TRUE(model.IsOpen(kApply));
     EXPECT_EQ(model.Owner(kApply), kMain);
+    model.UserClick(kMain, "超级按钮14");  // the owner takes no input meanwhile
     model.SetText(kApply, "编辑框1", "my project");
     model.UserSelect(kApply, "组合框1", 2);
     sawInside = model.WindowHeight(kApply) == 375 && model.Visible(kApply, "分组框1");
@@ -238,6 +241,9 @@ TEST_F(ModelTest, DialogIsCreatedAfreshAndBlocksUntilClosed) {
   EXPECT_TRUE(model.OpenModal(kApply));
   EXPECT_TRUE(sawInside);
   EXPECT_FALSE(model.IsOpen(kApply));
+  EXPECT_EQ(ownerClicks, 0);
+  model.UserClick(kMain, "超级按钮14");
+  EXPECT_EQ(ownerClicks, 1);
 
   thread.QueueModalAction([&] {
     EXPECT_EQ(model.Text(kApply, "编辑框1"), "");
