@@ -1,5 +1,6 @@
 #include "protocol/api_call.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,26 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
+// True when every character is ASCII or a CJK unified ideograph of the basic block, all of
+// which GBK holds: such a reply needs no trip through GBK (most replies are like this).
+bool PlainlyInGbk(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if ((c & 0xF0) != 0xE0 || i + 3 > s.size()) return false;
+    unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
+    unsigned char c2 = static_cast<unsigned char>(s[i + 2]);
+    if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80) return false;
+    unsigned cp = ((c & 0x0Fu) << 12) | ((c1 & 0x3Fu) << 6) | (c2 & 0x3Fu);
+    if (cp < 0x4E00 || cp > 0x9FA5) return false;
+    i += 3;
+  }
+  return true;
+}
+
 std::string Exchange(std::string_view url, std::string body) {
   HttpRequest request;
   request.url = std::string(url);
@@ -35,6 +56,7 @@ std::string Exchange(std::string_view url, std::string body) {
   HttpResponse response = SendHttpRequest(request);
   if (response.body.empty()) return {};
   // Replies are UTF-8; the client keeps only what GBK can hold.
+  if (PlainlyInGbk(response.body)) return std::move(response.body);
   return GbkToUtf8(Utf8ToGbk(response.body));
 }
 
@@ -72,6 +94,9 @@ std::string ApiEndpoint() {
 std::string ApiRequestBody(const ApiEnvelope& envelope, BodyMode mode) {
   std::string json = envelope.ToText();
   if (mode == BodyMode::WholeTextEscape) return Replace(PlatformEscape(json), "%20", " ");
+  if (std::all_of(json.begin(), json.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return json;
   return Utf8ToGbk(json);
 }
 
