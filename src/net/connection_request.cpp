@@ -8,16 +8,6 @@
 #include "net/text.h"
 #include "net/url.h"
 
-namespace {
-
-void AppendMissing(std::string& headers, std::string_view name, std::string_view line) {
-  if (FindNoCase(headers, std::string(name) + ":") > 0) return;
-  headers += "\r\n";
-  headers += line;
-}
-
-}  // namespace
-
 ConnectionResponse SendConnectionRequest(ConnectionRequest& request) {
   ConnectionResponse response;
   InitHttpTransport();
@@ -51,12 +41,12 @@ ConnectionResponse SendConnectionRequest(ConnectionRequest& request) {
 
   if (request.completeHeaders) {
     if (request.headers.empty()) request.headers = "Accept: */*";
-    AppendMissing(request.headers, "Accept", "Accept: */*");
-    AppendMissing(request.headers, "Referer", "Referer: " + request.url);
-    AppendMissing(request.headers, "Accept-Language", "Accept-Language: zh-cn");
+    AppendMissingHeader(request.headers, "Accept", "Accept: */*");
+    AppendMissingHeader(request.headers, "Referer", "Referer: " + request.url);
+    AppendMissingHeader(request.headers, "Accept-Language", "Accept-Language: zh-cn");
     if (method == 1)
-      AppendMissing(request.headers, "Content-Type",
-                    "Content-Type: application/x-www-form-urlencoded");
+      AppendMissingHeader(request.headers, "Content-Type",
+                          "Content-Type: application/x-www-form-urlencoded");
   }
   if (request.cookies && !request.cookies->empty()) {
     request.headers += Find(*request.cookies, "Cookie:") > 0 ? "\r\n" + *request.cookies
@@ -76,7 +66,7 @@ ConnectionResponse SendConnectionRequest(ConnectionRequest& request) {
     plan.body = !request.byteBody.empty() ? request.byteBody : request.textBody;
   }
 
-  TransportResult result = PerformExchange(object.Handle(), plan);
+  TransportResult result = PerformExchange(object.Handle(), plan, true);
   if (result.ok) response.body = std::move(result.body);
   for (const auto& line : result.headerLines) response.returnedHeaders += line + "\r\n";
   if (!response.returnedHeaders.empty()) response.returnedHeaders += "\r\n";

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <mutex>
+#include <optional>
 
 #include "net/headers.h"
 #include "net/http_transport.h"
@@ -13,7 +14,7 @@ void InitHttpTransport() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
 
-HttpRequestObject::HttpRequestObject() {
+HttpRequestObject::HttpRequestObject(bool keepConnections) : keepConnections_(keepConnections) {
   InitHttpTransport();
   handle_ = curl_easy_init();
 }
@@ -28,16 +29,38 @@ void* HttpRequestObject::Handle() const {
 
 namespace {
 
-void AppendMissing(std::string& headers, std::string_view name, std::string_view line) {
-  if (FindNoCase(headers, std::string(name) + ":") > 0) return;
-  headers += "\r\n";
-  headers += line;
+// Trim as the text helpers define it (blanks and the full-width space), on a view.
+std::string_view TrimView(std::string_view s) {
+  for (;;) {
+    if (!s.empty() && s.front() == ' ')
+      s.remove_prefix(1);
+    else if (s.substr(0, 3) == "\xE3\x80\x80")
+      s.remove_prefix(3);
+    else
+      break;
+  }
+  for (;;) {
+    if (!s.empty() && s.back() == ' ')
+      s.remove_suffix(1);
+    else if (s.size() >= 3 && s.substr(s.size() - 3) == "\xE3\x80\x80")
+      s.remove_suffix(3);
+    else
+      break;
+  }
+  return s;
 }
 
+// The line as "HeaderName: HeaderValue"; nothing for a line without a name.
 void AddHeaderLine(std::vector<std::string>& lines, std::string_view line) {
-  std::string name = HeaderName(line);
+  auto colon = line.find(':');
+  if (colon == std::string_view::npos) return;
+  std::string_view name = TrimView(line.substr(0, colon));
   if (name.empty()) return;
-  lines.push_back(name + ": " + HeaderValue(line));
+  std::string_view value = TrimView(line.substr(colon + 1));
+  std::string out;
+  out.reserve(name.size() + 2 + value.size());
+  out.append(name).append(": ").append(value);
+  lines.push_back(std::move(out));
 }
 
 }  // namespace
@@ -46,8 +69,9 @@ HttpResponse SendHttpRequest(HttpRequest& request) {
   HttpResponse response;
   InitHttpTransport();
 
-  HttpRequestObject own;
-  HttpRequestObject* object = request.requestObject ? request.requestObject : &own;
+  std::optional<HttpRequestObject> own;
+  HttpRequestObject* object = request.requestObject;
+  if (!object) object = &own.emplace();
   if (!object->Handle()) return response;
 
   TransportPlan plan;
@@ -56,18 +80,20 @@ HttpResponse SendHttpRequest(HttpRequest& request) {
   ApplyTimeoutSeconds(plan, request.timeoutSeconds);
   plan.proxy = request.proxy;
   plan.followRedirects = !request.noRedirect;
+  plan.forbidReuse = !object->KeepsConnections();
 
   if (request.completeHeaders) {
-    AppendMissing(request.headers, "Accept", "Accept: */*");
-    AppendMissing(request.headers, "Referer", "Referer: " + request.url);
-    AppendMissing(request.headers, "Accept-Language", "Accept-Language: zh-cn");
-    AppendMissing(request.headers, "User-Agent",
-                  "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");
+    AppendMissingHeader(request.headers, "Accept", "Accept: */*");
+    AppendMissingHeader(request.headers, "Referer", "Referer: " + request.url);
+    AppendMissingHeader(request.headers, "Accept-Language", "Accept-Language: zh-cn");
+    AppendMissingHeader(request.headers, "User-Agent",
+                        "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");
     if (plan.method == 1)
-      AppendMissing(request.headers, "Content-Type",
-                    "Content-Type: application/x-www-form-urlencoded");
+      AppendMissingHeader(request.headers, "Content-Type",
+                          "Content-Type: application/x-www-form-urlencoded");
   }
-  if (request.normalizeHeaderCase) request.headers = NormalizeHeaderNames(request.headers);
+  if (request.normalizeHeaderCase && !HeaderNamesAreNormal(request.headers))
+    request.headers = NormalizeHeaderNames(request.headers);
 
   if (!request.proxy.empty() && !request.proxyUser.empty()) {
     if (request.proxyFlag == 1 || request.proxyFlag == 0) {
@@ -89,7 +115,7 @@ HttpResponse SendHttpRequest(HttpRequest& request) {
 
   if (request.cookies) {
     std::string& cookies = *request.cookies;
-    if (!cookies.empty() && FindNoCase(cookies, "Cookie:") > 0)
+    if (!cookies.empty() && ContainsNoCase(cookies, "Cookie:"))
       cookies = Replace(cookies, "Cookie:", "", true);
     plan.headerLines.push_back("Cookie: " + cookies);
   }
@@ -97,9 +123,12 @@ HttpResponse SendHttpRequest(HttpRequest& request) {
   if (Find(request.headers, "\r\n") < 0) {
     AddHeaderLine(plan.headerLines, request.headers);
   } else {
-    for (const auto& line : Split(request.headers, "\r\n")) {
+    for (std::string_view line : HeaderLines(request.headers)) {
       if (line.empty()) continue;
-      if (HeaderName(line) == "Connection" && HeaderValue(line) == "keep-alive") continue;
+      auto colon = line.find(':');
+      if (colon != std::string_view::npos && TrimView(line.substr(0, colon)) == "Connection" &&
+          TrimView(line.substr(colon + 1)) == "keep-alive")
+        continue;
       AddHeaderLine(plan.headerLines, line);
     }
   }
@@ -107,7 +136,7 @@ HttpResponse SendHttpRequest(HttpRequest& request) {
   plan.sendBody = plan.method == 1 || !request.byteBody.empty() || !request.textBody.empty();
   plan.body = !request.byteBody.empty() ? request.byteBody : request.textBody;
 
-  TransportResult result = PerformExchange(object->Handle(), plan);
+  TransportResult result = PerformExchange(object->Handle(), plan, own.has_value());
   if (result.ok) {
     response.body = std::move(result.body);
     response.statusCode = static_cast<int>(result.status);

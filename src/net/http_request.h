@@ -22,15 +22,19 @@ void InitHttpTransport();
 // share one connection; one object must not be used by two threads at once.
 class HttpRequestObject {
  public:
-  HttpRequestObject();
+  // keepConnections false closes each exchange's connection, as a fresh object would, while
+  // still saving the cost of setting up a transport handle for every exchange.
+  explicit HttpRequestObject(bool keepConnections = true);
   ~HttpRequestObject();
   HttpRequestObject(const HttpRequestObject&) = delete;
   HttpRequestObject& operator=(const HttpRequestObject&) = delete;
   // The underlying CURL easy handle (nullptr when it could not be created).
   void* Handle() const;
+  bool KeepsConnections() const { return keepConnections_; }
 
  private:
   void* handle_;
+  bool keepConnections_;
 };
 
 struct HttpRequest {

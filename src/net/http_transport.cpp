@@ -72,11 +72,16 @@ std::string CurlHeaderLine(const std::string& line) {
 }
 
 bool HasHeader(const std::vector<std::string>& lines, std::string_view name) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   for (const auto& l : lines) {
-    auto colon = l.find(':');
-    if (colon == std::string::npos) continue;
-    if (Trim(std::string_view(l).substr(0, colon)).size() == name.size() &&
-        FindNoCase(Trim(std::string_view(l).substr(0, colon)), name) == 1)
+    std::string_view line(l);
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view n = line.substr(0, colon);
+    while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
+    while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
+    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(),
+                                              [&](char a, char b) { return lower(a) == lower(b); }))
       return true;
   }
   return false;
@@ -94,6 +99,54 @@ struct SList {
 };
 
 }  // namespace
+
+bool ContainsNoCase(std::string_view text, std::string_view what) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return std::search(text.begin(), text.end(), what.begin(), what.end(),
+                     [&](char a, char b) { return lower(a) == lower(b); }) != text.end() ||
+         what.empty();
+}
+
+void AppendMissingHeader(std::string& headers, std::string_view name, std::string_view line) {
+  std::string_view text(headers);
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  for (std::size_t at = 0; at + name.size() < text.size(); ++at) {
+    if (text[at + name.size()] != ':') continue;
+    if (std::equal(name.begin(), name.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                   [&](char a, char b) { return lower(a) == lower(b); }))
+      return;
+  }
+  headers += "\r\n";
+  headers += line;
+}
+
+std::vector<std::string_view> HeaderLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    auto end = text.find("\r\n");
+    lines.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 2);
+  }
+  return lines;
+}
+
+bool HeaderNamesAreNormal(std::string_view headerText) {
+  if (headerText.empty()) return true;
+  // A trailing CR LF or an empty line would be dropped.
+  if (headerText.size() >= 2 && headerText.substr(headerText.size() - 2) == "\r\n") return false;
+  for (std::string_view line : HeaderLines(headerText)) {
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) return false;
+    // Every "-"-separated piece of the name must already start with a non-lower-case letter.
+    bool pieceStart = true;
+    for (std::size_t i = 0; i < colon; ++i) {
+      if (pieceStart && line[i] >= 'a' && line[i] <= 'z') return false;
+      pieceStart = line[i] == '-';
+    }
+  }
+  return true;
+}
 
 const char* MethodName(int method) {
   static const char* const kNames[] = {"GET",     "POST",   "HEAD",  "PUT",
@@ -124,8 +177,8 @@ void ApplyTimeoutSeconds(TransportPlan& plan, int timeoutSeconds) {
 
 std::string CollectSetCookies(const std::string& headerText) {
   std::string collected;
-  for (const auto& line : Split(headerText, "\r\n")) {
-    if (TextLeftOf(line, ": ") != "Set-Cookie") continue;
+  for (std::string_view line : HeaderLines(headerText)) {
+    if (line.substr(0, 12) != "Set-Cookie: ") continue;
     std::string cookie = Find(line, ";") > 0 ? TextBetween(line, "Set-Cookie:", ";")
                                              : Replace(line, "Set-Cookie:", "", true);
     collected += Trim(cookie);
@@ -136,12 +189,12 @@ std::string CollectSetCookies(const std::string& headerText) {
   return collected;
 }
 
-TransportResult PerformExchange(void* handle, const TransportPlan& plan) {
+TransportResult PerformExchange(void* handle, const TransportPlan& plan, bool freshHandle) {
   TransportResult result;
   CURL* h = static_cast<CURL*>(handle);
   if (!h) return result;
   InitHttpTransport();
-  curl_easy_reset(h);
+  if (!freshHandle) curl_easy_reset(h);
 
   Exchange ex;
   ex.idleMs = plan.idleMs;
@@ -165,6 +218,7 @@ TransportResult PerformExchange(void* handle, const TransportPlan& plan) {
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, plan.followRedirects ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  if (plan.forbidReuse) curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
   curl_easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYPEER, 0L);

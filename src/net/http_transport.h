@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TransportPlan {
@@ -15,6 +16,8 @@ struct TransportPlan {
   // Extra lines for the proxy's CONNECT of a tunnelled (https) exchange.
   std::vector<std::string> proxyHeaderLines;
   bool followRedirects = true;
+  // Close the connection after the exchange instead of keeping it for the handle's next one.
+  bool forbidReuse = false;
   std::string proxy;
   bool proxyCredentials = false;
   bool serverCredentials = false;
@@ -40,12 +43,25 @@ struct TransportResult {
 // transport's defaults, 1 or more seconds, anything else 15 s.
 void ApplyTimeoutSeconds(TransportPlan& plan, int timeoutSeconds);
 
-// Runs one exchange on an easy handle (a borrowed one is reset first). Never throws.
-TransportResult PerformExchange(void* curlHandle, const TransportPlan& plan);
+// Runs one exchange on an easy handle; a handle that served before is reset first. Never throws.
+TransportResult PerformExchange(void* curlHandle, const TransportPlan& plan, bool freshHandle);
 
 // "GET", "POST", ... for an index; outside 0..7 gives "GET".
 const char* MethodName(int method);
 int ClampMethod(int method);
+
+// Case-insensitive (ASCII) search, without allocating: the header helpers run on every exchange.
+bool ContainsNoCase(std::string_view text, std::string_view what);
+
+// Appends CR LF and the line unless a case-insensitive search of headers finds name + ":".
+void AppendMissingHeader(std::string& headers, std::string_view name, std::string_view line);
+
+// True when NormalizeHeaderNames would give the text back unchanged (the usual case: the
+// program's own header texts are written in capitalised form).
+bool HeaderNamesAreNormal(std::string_view headerText);
+
+// The CR LF separated lines of a text, in order, without copying.
+std::vector<std::string_view> HeaderLines(std::string_view text);
 
 // Cookies of the Set-Cookie lines of a header text (lines separated by CR LF): each line's
 // first name=value item, trimmed, joined by "; ".

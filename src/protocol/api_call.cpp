@@ -53,6 +53,10 @@ std::string Exchange(std::string_view url, std::string body) {
   request.cookies = ApiCookieText();
   request.headers = kApiExtraHeaders;
   request.byteBody = std::move(body);
+  // One transport handle per thread, reset for every exchange; its connection is closed after
+  // each exchange, so no state carries from one call to the next.
+  thread_local HttpRequestObject transport(false);
+  request.requestObject = &transport;
   HttpResponse response = SendHttpRequest(request);
   if (response.body.empty()) return {};
   // Replies are UTF-8; the client keeps only what GBK can hold.

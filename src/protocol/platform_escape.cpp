@@ -8,46 +8,46 @@ namespace {
 
 using Units = std::vector<char16_t>;
 
-// UTF-8 to UTF-16 code units; an invalid byte stands for U+FFFD.
+// One character of UTF-8 text at i: its code point and byte length. An invalid byte stands
+// for U+FFFD and is one byte long.
+std::uint32_t DecodeOne(std::string_view s, std::size_t i, std::size_t& len) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  len = 1;
+  if (c < 0x80) return c;
+  std::size_t need = c >= 0xF0 && c <= 0xF4  ? 4
+                     : c >= 0xE0 && c < 0xF0 ? 3
+                     : c >= 0xC2 && c < 0xE0 ? 2
+                                             : 0;
+  if (!need || i + need > s.size()) return 0xFFFD;
+  std::uint32_t v = c & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < need; ++k) {
+    unsigned char cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) return 0xFFFD;
+    v = (v << 6) | (cc & 0x3F);
+  }
+  static const std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (v < kMin[need] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0xFFFD;
+  len = need;
+  return v;
+}
+
+template <class Sink>
+void EmitUnits(std::uint32_t cp, Sink&& sink) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    sink(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    sink(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  } else {
+    sink(static_cast<char16_t>(cp));
+  }
+}
+
+// UTF-8 to UTF-16 code units.
 Units ToUnits(std::string_view s) {
   Units out;
   out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::uint32_t cp = 0xFFFD;
-    std::size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else {
-      std::size_t need = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-      if (need && c < 0xF5 && i + need <= s.size()) {
-        std::uint32_t v = c & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
-        bool ok = true;
-        for (std::size_t k = 1; k < need; ++k) {
-          unsigned char cc = static_cast<unsigned char>(s[i + k]);
-          if ((cc & 0xC0) != 0x80) {
-            ok = false;
-            break;
-          }
-          v = (v << 6) | (cc & 0x3F);
-        }
-        static const std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (ok && v >= kMin[need] && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
-          cp = v;
-          len = need;
-        }
-      }
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i += len;
-  }
+  for (std::size_t i = 0, len = 0; i < s.size(); i += len)
+    EmitUnits(DecodeOne(s, i, len), [&](char16_t u) { out.push_back(u); });
   return out;
 }
 
@@ -195,31 +195,70 @@ bool StaysAsIs(char16_t c) {
 
 }  // namespace
 
+namespace {
+
+const char kHex[] = "0123456789ABCDEF";
+
+// Writes the escaped form of one code unit at p (at most six characters); returns the end.
+char* WriteEscaped(char* p, char16_t c) {
+  if (StaysAsIs(c)) {
+    *p++ = static_cast<char>(c);
+  } else if (c < 0x100) {
+    *p++ = '%';
+    *p++ = kHex[c >> 4];
+    *p++ = kHex[c & 0xF];
+  } else {
+    *p++ = '\\';
+    *p++ = 'u';
+    *p++ = kHex[(c >> 12) & 0xF];
+    *p++ = kHex[(c >> 8) & 0xF];
+    *p++ = kHex[(c >> 4) & 0xF];
+    *p++ = kHex[c & 0xF];
+  }
+  return p;
+}
+
+// Without backslashes or line breaks a literal gives its text back unchanged, so the
+// characters can be escaped as they are read (the common case: every request text).
+bool LiteralIsPlain(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\' || c == '\n' || c == '\r') return false;
+    // U+2028 and U+2029 end a script line too.
+    if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+        (text[i + 2] == '\xA8' || text[i + 2] == '\xA9'))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string PlatformEscape(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  if (LiteralIsPlain(text)) {
+    // Every byte yields at most six characters (a three-byte character one escape of six,
+    // a four-byte one two of six).
+    out.resize(text.size() * 6);
+    char* p = out.data();
+    for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
+      std::uint32_t cp = DecodeOne(text, i, len);
+      // An apostrophe would end the script literal early.
+      if (cp == '\'') cp = 0x2019;
+      EmitUnits(cp, [&](char16_t u) { p = WriteEscaped(p, u); });
+    }
+    out.resize(static_cast<std::size_t>(p - out.data()));
+    return out;
+  }
   Units units = ToUnits(text);
   // An apostrophe would end the script literal early.
   for (char16_t& c : units)
     if (c == u'\'') c = 0x2019;
   std::optional<Units> decoded = DecodeLiteral(units);
   const Units& source = decoded ? *decoded : units;
-
-  std::string out;
-  out.reserve(source.size() * 3);
-  for (char16_t c : source) {
-    if (StaysAsIs(c)) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x100) {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xF]);
-    } else {
-      out += "\\u";
-      out.push_back(kHex[(c >> 12) & 0xF]);
-      out.push_back(kHex[(c >> 8) & 0xF]);
-      out.push_back(kHex[(c >> 4) & 0xF]);
-      out.push_back(kHex[c & 0xF]);
-    }
-  }
+  out.resize(source.size() * 6);
+  char* p = out.data();
+  for (char16_t c : source) p = WriteEscaped(p, c);
+  out.resize(static_cast<std::size_t>(p - out.data()));
   return out;
 }

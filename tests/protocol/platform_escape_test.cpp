@@ -28,6 +28,8 @@ TEST(PlatformEscapeTest, EscapesLikeTheScriptFunctionWithJsonCharactersRestored)
       {"é", "%E9"},
       {"€", "\\u20AC"},
       {"", ""},
+      // A byte that is not UTF-8 stands for U+FFFD and never hides the next character.
+      {"\xC3'", "\\uFFFD\\u2019"},
       // Backslash sequences are read as a script literal reads them.
       {"\\u6536\\u7801", "\\u6536\\u7801"},
       {"a\\nb\\tc", "a%0Ab%09c"},
