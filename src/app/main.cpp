@@ -5,6 +5,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";
@@ -46,6 +49,10 @@ int main(int argc, char** argv) {
   model.OpenMain(kMain);
   ShowLoggedOut(model);
   const int code = app.exec();
-  client.reset();
-  return code;
+  // Detached workers may still be inside a platform exchange and will write their result into
+  // the model when it returns. They end with the process, as the program always has: stop the
+  // drawing, then leave without running destructors that such a worker could race.
+  client->binding.reset();
+  std::fflush(nullptr);
+  std::_Exit(code);
 }

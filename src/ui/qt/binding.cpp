@@ -1059,7 +1059,6 @@ QWidget* QtBinding::CreateUnitWidget(WindowView& view, const UnitDecl& decl) {
       break;
     case UnitKind::ImageButton:
       widget = new ImageButton;
-      widget->setFocusPolicy(Qt::TabFocus);
       break;
     case UnitKind::Timer:
     case UnitKind::Menu:

@@ -331,6 +331,18 @@ TEST_F(BindingTest, ListViewHidesZeroWidthColumnsAndReportsRows) {
   EXPECT_EQ(model().CurrentRow(kMain, "超级列表框1"), 0);
   EXPECT_TRUE(WaitFor([&] { return changed_to == 0; }));
 
+  // Rows scrolled into sight after a batch are read on demand and show their own cells.
+  for (int i = 0; i < 100; ++i) {
+    model().InsertRow(kMain, "超级列表框1", 1000, {"t", "项目" + std::to_string(i)});
+  }
+  binding().Flush();
+  view->scrollToBottom();
+  const int last = view->model()->rowCount() - 1;
+  EXPECT_EQ(last, 102);
+  EXPECT_EQ(Cell(view, last, 1), QStringLiteral("项目99"));
+  EXPECT_EQ(Cell(view, last - 1, 1), QStringLiteral("项目98"));
+  EXPECT_EQ(Cell(view, 2, 0), QStringLiteral("a"));
+
   // A right-click selects the row under the pointer, then reports it.
   Event right;
   model().On(kMain, "超级列表框1", EventKind::RightClick, [&](const Event& e) { right = e; });
