@@ -2,6 +2,7 @@
 
 #include <QCalendarWidget>
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -214,12 +215,13 @@ void EditBox::SetBackground(const QColor& colour) {
 
 void EditBox::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
-  emit FocusGained();
+  // A pop-up (a menu, a drop-down list) lends the focus back when it closes: not a change.
+  if (event->reason() != Qt::PopupFocusReason) emit FocusGained();
 }
 
 void EditBox::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
-  emit FocusLost();
+  if (event->reason() != Qt::PopupFocusReason) emit FocusLost();
 }
 
 MultiLineEditBox::MultiLineEditBox(QWidget* parent) : QPlainTextEdit(parent) {}
@@ -238,12 +240,13 @@ void MultiLineEditBox::SetBackground(const QColor& colour) {
 
 void MultiLineEditBox::focusInEvent(QFocusEvent* event) {
   QPlainTextEdit::focusInEvent(event);
-  emit FocusGained();
+  // A pop-up (a menu, a drop-down list) lends the focus back when it closes: not a change.
+  if (event->reason() != Qt::PopupFocusReason) emit FocusGained();
 }
 
 void MultiLineEditBox::focusOutEvent(QFocusEvent* event) {
   QPlainTextEdit::focusOutEvent(event);
-  emit FocusLost();
+  if (event->reason() != Qt::PopupFocusReason) emit FocusLost();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTimeEdit>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QMenu>
 #include <QSignalSpy>
@@ -237,6 +238,15 @@ TEST_F(BindingTest, HintBoxesShowHintsInBothColoursThroughFocus) {
     EXPECT_EQ(box->palette().color(QPalette::Text), ColourFromBgr(s.colour));
     EXPECT_EQ(model().Text(kMain, "编辑框_项目ID统计4"), FromQString(s.text));
   }
+  // A pop-up borrowing the focus (a menu, a calendar) is not the user leaving the box.
+  other->setFocus(Qt::MouseFocusReason);
+  binding().Flush();
+  ASSERT_EQ(other->text(), QString());
+  QFocusEvent borrowed(QEvent::FocusOut, Qt::PopupFocusReason);
+  QApplication::sendEvent(other, &borrowed);
+  binding().Flush();
+  EXPECT_EQ(other->text(), QString());
+  EXPECT_EQ(model().Text(kMain, "编辑框_项目ID统计5"), "");
 }
 
 TEST_F(BindingTest, PasswordHintShowsClearHintAndMasksTyping) {
