@@ -123,7 +123,7 @@ Reply UserItemAdd(Call& call) {
   auto unselect = SplitList(call.Field("UnSelectList"));
   for (const auto* list : {&unselect, &select}) {
     for (const std::string& id : *list) {
-      if (!FindProject(call.store(), id)) throw Refusal{"项目不存在:" + id};
+      if (!FindProject(call.store(), id)) throw Refusal{"项目不存在:" + Excerpt(id)};
     }
   }
   for (const std::string& id : unselect) {
@@ -279,7 +279,7 @@ Reply PhoneGet(Call& call) {
     for (const auto& o : kOperators) {
       if (o.name == op_name) op = &o;
     }
-    if (op == nullptr) throw Refusal{"没有符合条件的号码:未知的运营商" + op_name};
+    if (op == nullptr) throw Refusal{"没有符合条件的号码:未知的运营商" + Excerpt(op_name)};
   }
   const RegionInfo* prov = nullptr;
   const RegionInfo* town = nullptr;
@@ -318,7 +318,7 @@ Reply PhoneGet(Call& call) {
     if (!digits) throw Refusal{"指定的手机号格式不正确"};
     const OperatorInfo* actual = OperatorOfPhone(wanted);
     if (actual == nullptr) throw Refusal{"指定的手机号不在号池中"};
-    if (op != nullptr && actual != op) throw Refusal{"指定的手机号不属于" + op_name};
+    if (op != nullptr && actual != op) throw Refusal{"指定的手机号不属于" + Excerpt(op_name)};
     if (PhoneBlacklisted(store, call.user.id, project->id, wanted)) throw Refusal{"指定的手机号已被您加入黑名单"};
     if (PhoneInUse(store, wanted)) throw Refusal{"指定的手机号正在使用中"};
     phone = wanted;

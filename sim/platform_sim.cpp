@@ -125,6 +125,17 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(b, e - b + 1));
 }
 
+std::string Excerpt(std::string_view text) {
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    // Count lead bytes only, so the cut never falls inside a UTF-8 character.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++chars > 40) {
+      return std::string(text.substr(0, i)) + "...";
+    }
+  }
+  return std::string(text);
+}
+
 std::string FormatMoney(std::int64_t cents) {
   char buf[32];
   std::int64_t a = cents < 0 ? -cents : cents;
@@ -160,10 +171,10 @@ std::optional<std::int64_t> ParseTimeBound(std::string_view text, bool end_of_da
              static_cast<size_t>(consumed) == t.size()) {
     has_time = false;
   } else {
-    throw Refusal{"日期格式错误:" + t};
+    throw Refusal{"日期格式错误:" + Excerpt(t)};
   }
   if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 60) {
-    throw Refusal{"日期格式错误:" + t};
+    throw Refusal{"日期格式错误:" + Excerpt(t)};
   }
   std::tm tm{};
   tm.tm_year = y - 1900;
@@ -299,7 +310,7 @@ Reply PlatformSim::Impl::Dispatch(const httplib::Request& req) {
   if (act_it == raw.end() || !act_it->is_string()) return Refuse("缺少参数act");
   std::string act = act_it->get<std::string>();
   const OperationInfo* op = FindOperation(act);
-  if (op == nullptr) return Refuse("未知的操作:" + act);
+  if (op == nullptr) return Refuse("未知的操作:" + Excerpt(act));
 
   json body;
   if (op->mode == BodyMode::kWholeText && text->find('%') == std::string::npos) {
@@ -349,7 +360,7 @@ void PlatformSim::Impl::Serve(const httplib::Request& req, httplib::Response& re
   Reply reply;
   try {
     reply = Dispatch(req);
-  } catch (const std::exception& e) {
+  } catch (...) {
     reply = Refuse("服务器内部错误,请稍后再试");
   }
   res.status = 200;

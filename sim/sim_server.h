@@ -136,6 +136,9 @@ struct Call {
 
 // Helpers shared by the operation files.
 std::string Trim(std::string_view text);
+// At most the first 40 characters of a text the request supplied, for quoting it in a message
+// without echoing a hostile amount back.
+std::string Excerpt(std::string_view text);
 std::string FormatMoney(std::int64_t cents);
 std::string FormatTime(std::int64_t ms);     // 2024-01-02 03:04:05, local time
 std::string FormatIsoTime(std::int64_t ms);  // 2024-01-02T03:04:05

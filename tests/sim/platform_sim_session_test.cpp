@@ -251,6 +251,12 @@ TEST_F(SimSession, HostileAndMalformedBodiesAreRefusedAndTheServerKeepsServing) 
     }
     EXPECT_EQ(s.Call("UserHeartTick"), "1|100.00|VIP1|0") << "after " << c.what;
   }
+  // Request texts quoted in a message are cut short, not echoed whole.
+  std::string long_act(5000, 'X');
+  EXPECT_EQ(http_.Post("{\"act\":\"" + long_act + "\"}"), "0|未知的操作:" + long_act.substr(0, 40) + "...");
+  std::string chinese;
+  for (int i = 0; i < 50; ++i) chinese += "码";
+  EXPECT_EQ(http_.Post(Body({{"act", chinese}}, Mode::kWholeText)), "0|未知的操作:" + chinese.substr(0, 40 * 3) + "...");
 }
 
 TEST_F(SimSession, ARefusedOperationLeavesNothingHalfWritten) {
