@@ -44,8 +44,10 @@ struct HttpRequest {
   // Sent when byteBody is empty.
   std::string textBody;
   // Cookie text to send; nullopt sends no Cookie header, an empty text sends an empty one.
-  // A "Cookie:" prefix (any case) is removed. On return: the text actually sent, or the
-  // merged cookie text when cookies were merged.
+  // Every "Cookie:" (any case) is removed and the rest goes out as "Cookie: " + rest, so
+  // "Cookie: a=1" is sent as "Cookie:  a=1" (the value keeps its leading blank). It is the
+  // first header after Host (and Proxy-Authorization). On return: the text actually sent, or
+  // the merged cookie text when cookies were merged.
   std::optional<std::string> cookies;
   // Extra request headers, "Name: value" lines separated by CR LF. On return: the completed
   // and normalised text.

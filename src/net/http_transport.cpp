@@ -62,7 +62,11 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
 }
 
 // libcurl drops a custom header whose value is empty; "Name;" is its way to send "Name:".
-std::string CurlHeaderLine(const std::string& line) {
+// A lone CR or LF inside a line would start a header of its own on the wire: it becomes a
+// blank, so a value can never smuggle in another header.
+std::string CurlHeaderLine(std::string line) {
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   auto colon = line.find(':');
   if (colon == std::string::npos) return line;
   std::string_view rest(line);

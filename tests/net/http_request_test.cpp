@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "net/headers.h"
 #include "net/http_transport.h"
 #include "support/fake_platform.h"
 
@@ -116,6 +117,8 @@ TEST_F(HttpRequestTest, CallersHeadersSuppressDefaultsAndAreNormalised) {
       // A single line is set as it is, keep-alive included.
       {"Connection: keep-alive", false, true, {"Connection: keep-alive"}},
       {"X-Empty:\r\nX-Spaced :  v  ", false, false, {"X-Empty:", "X-Spaced: v"}},
+      // A bare line break inside a value cannot start a header of its own.
+      {"X-A: 1\nInjected: 2\r\nX-B: 3", false, true, {"X-A: 1 Injected: 2", "X-B: 3"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.headers);
@@ -132,6 +135,28 @@ TEST_F(HttpRequestTest, CallersHeadersSuppressDefaultsAndAreNormalised) {
     for (auto& line : expected)
       if (line == "Referer: R") line = "Referer: " + r.url;
     EXPECT_EQ(sent, expected);
+  }
+}
+
+TEST(HeaderNamesTest, TheShortcutAgreesWithNormalisation) {
+  const std::pair<const char*, bool> cases[] = {{"Accept: */*\r\nX-My-Header: b", true},
+                                                {"ACCEPT: x", true},
+                                                {"accept: x", false},
+                                                {"X-my: 1", false},
+                                                {"X--y: 1", false},
+                                                {"Accept: x\r\n", false},
+                                                {"\r\nAccept: x", false},
+                                                {"A: 1\r\n\r\nB: 2", false},
+                                                {"no colon", false},
+                                                {" accept: x", true},
+                                                {"", true},
+                                                {"Referer: http://a/b-c", true}};
+  for (const auto& [text, normal] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(HeaderNamesAreNormal(text), normal);
+    if (normal) {
+      EXPECT_EQ(NormalizeHeaderNames(text), text);
+    }
   }
 }
 
