@@ -206,6 +206,8 @@ TEST(ThreadPool, RaisingTheMaximumAddsThreads) {
   pool.SetMaxThreads(2);
   EXPECT_TRUE(WaitUntil([&] { return running == 2; }));
   gate.Open();
+  // The tasks use the gate on this stack frame: let them leave it before the frame goes.
+  EXPECT_TRUE(WaitUntil([&] { return pool.IsIdle(); }));
 }
 
 TEST(ThreadPool, PauseHoldsTasksUntilResume) {
