@@ -243,15 +243,6 @@ bool PhoneBlacklisted(Store& store, std::int64_t user, std::int64_t item, const 
   return q.Step();
 }
 
-// Numbers left waiting too long are given back without charge.
-void ExpireRentals(Store& store, std::int64_t user, std::int64_t now) {
-  store.Prepare(
-           "UPDATE rentals SET state = 4, remark = '超时未收到短信,已自动释放' WHERE user_id = ? AND "
-           "state = 0 AND get_time < ? AND NOT EXISTS (SELECT 1 FROM sends s WHERE s.rental_id = rentals.id)")
-      .Bind(1, user).Bind(2, now - kRentalLifetimeMs)
-      .Run();
-}
-
 std::string NumberRecord(Store& store, std::int64_t rental_id) {
   auto q = store.Prepare("SELECT id, get_time, port, phone, operator FROM rentals WHERE id = ?");
   q.Bind(1, rental_id);
@@ -272,7 +263,6 @@ Reply PhoneGet(Call& call) {
 
   auto project = FindProject(store, item);
   if (!project) throw Refusal{"项目不存在,请重新选择项目"};
-  ExpireRentals(store, call.user.id, call.now);
 
   const OperatorInfo* op = nullptr;
   if (!op_name.empty()) {
@@ -420,10 +410,6 @@ std::string MakeCode(std::mt19937_64& rng, int length) {
 Reply PhoneGetSmsCode(Call& call) {
   Store& store = call.store();
   Rental r = OwnRental(call, call.Field("Phone_ID"));
-  if (r.state == kInUse && r.get_time < call.now - kRentalLifetimeMs) {
-    ExpireRentals(store, call.user.id, call.now);
-    r = OwnRental(call, std::to_string(r.id));
-  }
   if (const char* ended = EndedMessage(r.state)) throw Refusal{ended};
   auto p = FindProject(store, std::to_string(r.item_id));
 
@@ -504,6 +490,15 @@ Reply SendSms(Call& call) {
 }
 
 }  // namespace
+
+// Numbers left waiting too long are given back without charge.
+void ExpireRentals(Store& store, std::int64_t user, std::int64_t now) {
+  store.Prepare(
+           "UPDATE rentals SET state = 4, remark = '超时未收到短信,已自动释放' WHERE user_id = ? AND "
+           "state = 0 AND get_time < ? AND NOT EXISTS (SELECT 1 FROM sends s WHERE s.rental_id = rentals.id)")
+      .Bind(1, user).Bind(2, now - kRentalLifetimeMs)
+      .Run();
+}
 
 const std::vector<OperationInfo>& NumberOperations() {
   static const std::vector<OperationInfo> ops = {

@@ -333,15 +333,20 @@ Reply PlatformSim::Impl::Dispatch(const httplib::Request& req) {
   std::int64_t now = NowMs();
   Call call{*this, body, host, now, {}};
   try {
-    // Every operation runs in one transaction: a refusal or a failure half way leaves the
-    // store as it was.
-    Transaction tx(store);
     if (op->needs_session) {
+      // The session's upkeep (its expiry, numbers that timed out) is kept whatever the
+      // operation then answers.
+      Transaction upkeep(store);
       std::string why;
       auto user = SessionUser(store, call.OptionalField("Token"), call.OptionalField("Name"), now, &why);
       if (!user) return Refuse(why);
+      ExpireRentals(store, user->id, now);
+      upkeep.Commit();
       call.user = std::move(*user);
     }
+    // Every operation runs in one transaction: a refusal or a failure half way leaves the
+    // store as it was.
+    Transaction tx(store);
     Reply reply = op->run(call);
     tx.Commit();
     return reply;

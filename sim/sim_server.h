@@ -134,6 +134,9 @@ struct Call {
   Store& store() const { return sim.store; }
 };
 
+// Gives back, free of charge, the user's numbers that waited too long for their first result.
+void ExpireRentals(Store& store, std::int64_t user_id, std::int64_t now);
+
 // Helpers shared by the operation files.
 std::string Trim(std::string_view text);
 // At most the first 40 characters of a text the request supplied, for quoting it in a message

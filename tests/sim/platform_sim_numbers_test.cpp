@@ -145,6 +145,29 @@ TEST_F(SimNumbers, ReleaseAndBlacklistEndThePollingWithoutCharge) {
   EXPECT_EQ(s_.Call("PhoneGetSmsCode", {{"Phone_ID", "abc"}}), "0|号码不存在");
 }
 
+TEST_F(SimNumbers, ANumberWithoutAResultIsGivenBackAfterTwentyMinutesFreeOfCharge) {
+  // A send-only number never gets a code by itself; nobody sends from it.
+  auto f = SplitBar(Take("2003"));
+  ASSERT_EQ(f.size(), 6u);
+  sim_.AdvanceClock(std::chrono::minutes(19));
+  EXPECT_EQ(Poll(f[1]), "0|等待验证码");
+  sim_.AdvanceClock(std::chrono::minutes(2));
+  EXPECT_EQ(Poll(f[1]), "0|超时未收到短信,号码已自动释放");
+  EXPECT_EQ(s_.Call("SendSms", {{"Phone_ID", f[1]}, {"Receiver", "10010"}, {"SmsContent", "CXYE"}}),
+            "0|超时未收到短信,号码已自动释放,不能发送短信");
+  EXPECT_EQ(Balance(), "100.00");
+  // A number that has sent a message waits for its receipt however long that takes.
+  auto g = SplitBar(Take("2003"));
+  ASSERT_EQ(SplitBar(s_.Call("SendSms", {{"Phone_ID", g[1]}, {"Receiver", "10010"}, {"SmsContent", "CXYE"}})).at(0), "1");
+  sim_.AdvanceClock(std::chrono::minutes(25));
+  EXPECT_EQ(SplitBar(Poll(g[1])).at(0), "1");
+  EXPECT_EQ(Balance(), "99.00");
+  Paged phones = ParsePaged(s_.Call("PagMyPhone", {{"curPage", "1"}, {"sizes", "20"}}));
+  ASSERT_EQ(phones.rows.size(), 2u);
+  EXPECT_EQ(phones.rows[1].at("Phone_Remark"), "超时未收到短信,已自动释放");
+  EXPECT_EQ(phones.rows[0].at("Phone_Remark"), "发送成功");
+}
+
 TEST_F(SimNumbers, TakingHonoursFiltersAndRefusesWithAMessage) {
   auto f = SplitBar(Take("1003", "中国联通", "广东", "深圳"));
   ASSERT_EQ(f.size(), 6u);
