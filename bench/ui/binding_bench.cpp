@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,13 +77,20 @@ std::vector<double> ProbeWaits(GuiClient& client, int writers, double seconds) {
     }
     client.thread.Post([] { QCoreApplication::exit(0); });
   });
+  timespec cpu_before{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu_before);
   QCoreApplication::exec();
+  timespec cpu_after{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu_after);
   stop = true;
   for (std::thread& t : workers) t.join();
   prober.join();
   // Let the last probes land.
   QCoreApplication::processEvents();
-  if (writers > 0) std::printf("  model writes by %d workers: %ld\n", writers, writes.load());
+  const double cpu_ms = double(cpu_after.tv_sec - cpu_before.tv_sec) * 1e3 +
+                        double(cpu_after.tv_nsec - cpu_before.tv_nsec) / 1e6;
+  std::printf("  %d writers (%ld model writes): window thread used %.0f ms of CPU in %.0f s\n",
+              writers, writes.load(), cpu_ms, seconds);
   std::lock_guard<std::mutex> lock(mu);
   return waits;
 }
@@ -166,13 +174,13 @@ int main(int argc, char** argv) {
   bare.show();
   std::vector<double> through_model;
   std::vector<double> through_widget;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 5; ++round) {
     through_model.push_back(FillThroughModel(*client));
     through_widget.push_back(FillBareTable(bare));
   }
   const double m = Percentile(through_model, 0.5);
   const double b = Percentile(through_widget, 0.5);
-  std::printf("Filling a %d-row grid (median of 3)\n", kGridRows);
+  std::printf("Filling a %d-row grid (median of 5)\n", kGridRows);
   std::printf("  model + binding : %.1f ms\n  bare QTableWidget: %.1f ms\n", m, b);
   std::printf("  ratio: %.2f; goal <= 1.5: %s\n", b > 0 ? m / b : 0.0,
               b > 0 && m / b <= 1.5 ? "met" : "NOT met");

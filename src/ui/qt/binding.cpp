@@ -631,9 +631,9 @@ void QtBinding::ScheduleFlush() {
 // The reader thread: reads the model for each batch and hands the copy to the GUI thread.
 
 void QtBinding::ReaderLoop() {
-  // Batches at most about a hundred times a second: workers that write without pause would
+  // Batches at most about sixty times a second: workers that write without pause would
   // otherwise keep the window thread busy redrawing.
-  constexpr auto kMinGap = std::chrono::milliseconds(10);
+  constexpr auto kMinGap = std::chrono::milliseconds(16);
   auto next = std::chrono::steady_clock::now();
   for (;;) {
     {

@@ -5,7 +5,7 @@
 // model's current state for everything noted and hands the copy to the GUI thread, which applies
 // it without touching the model. So fifty workers rewriting a list cost one redraw per batch,
 // and the window thread never queues behind them for the model's lock while it redraws. Batches
-// are at most about a hundred a second. User input is written into the model on the GUI thread
+// are at most about sixty a second. User input is written into the model on the GUI thread
 // through its User* operations, which raise the model's events.
 #pragma once
 
