@@ -9,7 +9,8 @@
 //   auto req = fp.WaitForRequest("Login");   // waits with a deadline
 //   EXPECT_EQ(req->Field("Name"), "abc");
 //
-// Replies for one key are used in order; the last one keeps answering. A key is the act of
+// Each connection carries one request (bodies by Content-Length) and is closed after the
+// answer. Replies for one key are used in order; the last one keeps answering. A key is the act of
 // the request body, or else the request path ("/pay.png"). Unscripted requests get a 404
 // with an empty body.
 #pragma once
