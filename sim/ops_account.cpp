@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include "login_cipher.h"
-#include "request_decoding.h"
 #include "sim_server.h"
 
 using nlohmann::json;
@@ -107,10 +106,10 @@ Reply Reg(Call& call) {
   std::string captcha_id = call.Field("VerifyCodeID");
   std::string captcha = call.Field("VerifyCode");
   std::string name = Trim(call.Field("Name"));
-  // The client's escaping turns an apostrophe into U+2019 while its login cipher keeps the
-  // apostrophe; reading both alike keeps such passwords usable.
-  std::string password = ApostropheToAscii(call.Field("Password"));
-  std::string password1 = ApostropheToAscii(call.Field("Password1"));
+  // Apostrophes are restored from the escaping, so a password with one matches the login
+  // cipher, which keeps the apostrophe.
+  std::string password = call.Field("Password");
+  std::string password1 = call.Field("Password1");
   std::string tel = Trim(call.OptionalField("Tel"));
   std::string chname = Trim(call.OptionalField("ChName"));
   std::string alipay = Trim(call.OptionalField("Alipay"));
@@ -172,7 +171,7 @@ Reply UserEdit(Call& call) {
 
 Reply UpdateUserPassword(Call& call) {
   std::string name = Trim(call.Field("User_Name"));
-  std::string password = ApostropheToAscii(call.Field("User_Password"));
+  std::string password = call.Field("User_Password");
   if (sqlite3_stricmp(name.c_str(), call.user.name.c_str()) != 0) throw Refusal{"只能修改当前登录账号的密码"};
   if (password == "长度必须再3-30之间") throw Refusal{"请输入新密码"};
   CheckPassword(password, "密码");

@@ -84,6 +84,14 @@ std::optional<UserRow> SessionUser(Store& store, const std::string& token, const
   return LoadUser(store, id);
 }
 
+void RestoreApostrophes(json& value) {
+  if (value.is_string()) {
+    value = ApostropheToAscii(value.get<std::string>());
+  } else if (value.is_structured()) {
+    for (auto& item : value) RestoreApostrophes(item);
+  }
+}
+
 // cpp-httplib listens with a backlog of 5, fixed when the library was built. Hundreds of pollers
 // connecting at once then overflow the accept queue and some of them lose their exchange, so
 // the listening socket is given the system's maximum once it is bound.
@@ -321,9 +329,12 @@ Reply PlatformSim::Impl::Dispatch(const httplib::Request& req) {
   } else {
     body = std::move(raw);
   }
+  // The client's escaping turns every apostrophe into U+2019 (so that it cannot end a script
+  // string); escaped values get their apostrophes back, so what the user typed is stored.
+  if (op->mode == BodyMode::kWholeText) RestoreApostrophes(body);
   for (std::string_view field : op->escaped_fields) {
     auto it = body.find(field);
-    if (it != body.end() && it->is_string()) *it = PercentDecode(it->get<std::string>());
+    if (it != body.end() && it->is_string()) *it = ApostropheToAscii(PercentDecode(it->get<std::string>()));
   }
 
   std::string host = req.get_header_value("Host");

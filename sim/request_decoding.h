@@ -30,8 +30,8 @@ std::string DecodeEscapedJsonText(std::string_view text);
 // so that hostile bodies can be refused before they are parsed.
 int JsonNestingDepth(std::string_view text);
 
-// The client cannot send an apostrophe through its escaping (it becomes U+2019). Where a value
-// is compared with a text the client computes itself (the password), the two are read alike.
+// The client's escaping sends every apostrophe as U+2019; this gives escaped values their
+// apostrophes back.
 std::string ApostropheToAscii(std::string_view text);
 
 }  // namespace platform_sim

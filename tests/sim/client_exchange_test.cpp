@@ -106,13 +106,13 @@ TEST_F(ClientExchange, FieldEscapedValuesArriveAsTyped) {
   EXPECT_EQ(Call(check, BodyMode::FieldEscape), "1|api_demo_5f3a9c");
 
   ApiEnvelope edit(token, "demo", "UserEdit");
-  edit.SetEscaped("User_Tel", "138 0000").SetEscaped("User_ChName", "赵六").SetEscaped("User_Alipay", "a#b&c%d");
+  edit.SetEscaped("User_Tel", "138 0000").SetEscaped("User_ChName", "赵六's").SetEscaped("User_Alipay", "a#b&c%d");
   edit.SetEscaped("User_QQ", "1+2/3").SetEscaped("User_Email", "x@qq.com");
   EXPECT_EQ(Call(edit, BodyMode::FieldEscape), "1|");
   json user = json::parse(LogIn("demo123"))[0];
   const std::string token2 = user.at("User_Token");
   EXPECT_EQ(user.at("User_Tel"), "138 0000");
-  EXPECT_EQ(user.at("User_ChName"), "赵六");
+  EXPECT_EQ(user.at("User_ChName"), "赵六's");
   EXPECT_EQ(user.at("User_Alipay"), "a#b&c%d");
   EXPECT_EQ(user.at("User_QQ"), "1+2/3");
 

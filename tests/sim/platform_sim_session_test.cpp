@@ -192,7 +192,7 @@ TEST_F(SimSession, IdentityCheckProfileAndPasswordChange) {
   std::string id = NewCaptchaId(rng_);
   std::string text = Captcha(id);
   json row = json::parse(LoginReply(http_, id, text, "demo", platform_sim::EncryptLoginPassword("demo123")))[0];
-  EXPECT_EQ(row.at("User_ChName"), "王 五’s");
+  EXPECT_EQ(row.at("User_ChName"), "王 五's") << "the apostrophe comes back from its escaped form";
   EXPECT_EQ(row.at("User_Alipay"), "a#b&c");
   EXPECT_EQ(row.at("User_Email"), "777@qq.com");
 
