@@ -27,6 +27,8 @@ void CellTableModel::Refresh(Snapshot snap) {
     return;
   }
   const int rows = snap.rows;
+  // Header texts rarely change; telling the header when they did not would make it repaint.
+  const bool headers_changed = snap.headers != last_.headers;
   last_ = std::move(snap);
   if (rows > rows_) {
     beginInsertRows(QModelIndex(), rows_, rows - 1);
@@ -38,7 +40,7 @@ void CellTableModel::Refresh(Snapshot snap) {
     endRemoveRows();
   }
   if (columns_ > 0) {
-    emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+    if (headers_changed) emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
     if (rows_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
   }
 }
