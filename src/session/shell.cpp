@@ -12,11 +12,22 @@
 
 using namespace units;
 
+namespace {
+
+// Closes the dialogs first (innermost first), so every modal loop waiting on them returns,
+// then the main window, whose closing ends the program.
+void EndProgram(FormCatalogue& m) {
+  for (const char* dialog : {kChangePassword, kProfile, kIdentity, kNotice}) m.Close(dialog);
+  m.Close(kMain);
+}
+
+}  // namespace
+
 Shell::Shell(FormCatalogue& m, ShellOptions options)
     : model(m),
       platformHost(std::move(options.platformHost)),
       config(options.config ? std::move(*options.config) : ConfigFile::Default()),
-      quit(options.quit ? std::move(options.quit) : [&m] { m.Close(kMain); }) {}
+      quit(options.quit ? std::move(options.quit) : [&m] { EndProgram(m); }) {}
 
 Shell::~Shell() {
   pool.Stop(ThreadPool::kAtExit);

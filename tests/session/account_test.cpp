@@ -206,6 +206,27 @@ TEST_F(AccountTest, ProfileEditAndPasswordChange) {
   EXPECT_EQ(Session().Get(&SessionTexts::telephone), "13800000000");
 }
 
+TEST_F(AccountTest, APasswordChangeEndsTheProgramFromInsideItsDialogs) {
+  injectQuit = false;
+  StartAndLogIn();
+  platform.Reply("QueryApiName", "1|API");
+  platform.Reply("UpdateUserPassword", "1|");
+  window.QueueModalAction([&] { model->UserClick("IdentityCheckWindow", "超级按钮1"); });
+  window.QueueModalAction([&] { model->UserClick("ProfileWindow", "超级按钮1"); });
+  window.QueueModalAction([&] {
+    model->SetText("ChangePasswordWindow", "编辑框2", "newpw");
+    model->UserClick("ChangePasswordWindow", "超级按钮2");
+  });
+  model->UserClick(kMainWindow, "透明标签_修改密码");
+  Settle();
+  // Ending is not a close request: no one is asked whether to quit.
+  EXPECT_EQ(services.messages.Texts(), std::vector<std::string>{"修改成功,请重新登录"});
+  for (const char* w :
+       {"ChangePasswordWindow", "ProfileWindow", "IdentityCheckWindow", kMainWindow})
+    EXPECT_FALSE(model->IsOpen(w)) << w;
+  EXPECT_EQ(window.PendingModalActions(), 0u);
+}
+
 TEST_F(AccountTest, RefusedEditsShowThePlatformsMessageAndKeepTheWindowOpen) {
   StartAndLogIn();
   platform.Reply("QueryApiName", "1|API");

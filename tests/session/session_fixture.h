@@ -53,7 +53,7 @@ class SessionTest : public ::testing::Test {
     ShellOptions options;
     options.platformHost = host.empty() ? "127.0.0.1:" + std::to_string(platform.port()) : host;
     options.config = Config();
-    options.quit = [this] { ++quits; };
+    if (injectQuit) options.quit = [this] { ++quits; };
     shell = InstallSession(*model, options);
     if (model->IsOpen(kMainWindow)) model->Close(kMainWindow);  // a second start in one test
     model->OpenMain(kMainWindow);
@@ -95,6 +95,7 @@ class SessionTest : public ::testing::Test {
   FakePlatform platform;
   std::shared_ptr<Shell> shell;
   int quits = 0;
+  bool injectQuit = true;  // false: the program's own way of ending
 
  private:
   std::filesystem::path folder_;
