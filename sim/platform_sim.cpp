@@ -351,7 +351,12 @@ Reply PlatformSim::Impl::Dispatch(const httplib::Request& req) {
       std::string why;
       auto user = SessionUser(store, call.OptionalField("Token"), call.OptionalField("Name"), now, &why);
       if (!user) return Refuse(why);
-      ExpireRentals(store, user->id, now);
+      // Timed-out numbers are looked for at most once a second per user: polling stays cheap.
+      std::int64_t& swept = last_sweep_ms[user->id];
+      if (now - swept >= 1000 || now < swept) {
+        ExpireRentals(store, user->id, now);
+        swept = now;
+      }
       upkeep.Commit();
       call.user = std::move(*user);
     }

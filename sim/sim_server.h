@@ -95,6 +95,7 @@ struct PlatformSim::Impl {
   std::mutex store_mutex;
   platform_sim::Store store;
   std::mt19937_64 rng{std::random_device{}()};
+  std::unordered_map<std::int64_t, std::int64_t> last_sweep_ms;  // user id -> last timeout sweep
 
   struct Captcha {
     std::string text;
