@@ -1,4 +1,5 @@
 #include <atomic>
+#include <fstream>
 
 #include "protocol/password_cipher.h"
 #include "session/post_login_hooks.h"
@@ -235,17 +236,34 @@ TEST_F(LoginTest, ALateCaptchaPictureNeverReplacesTheCurrentOne) {
             Session().Get(&SessionTexts::loginCaptchaId));
 }
 
-TEST_F(LoginTest, AConfigThatCannotBeReadOrWrittenDoesNotStopTheLogin) {
-  // Not GBK, and in a place where nothing can be written.
-  std::filesystem::create_directories(ConfigPath());  // a folder where the file should be
-  Start();
-  ScriptAcceptedLogin();
-  model->SetChecked(kMainWindow, "选择框1", true);
-  TypeLogin("abc", "secret");
-  Press();
-  EXPECT_EQ(Session().Token(), "tok");
-  EXPECT_EQ(services.messages.Count(), 0u);
-  EXPECT_FALSE(model->PageSelectable(kMainWindow, "高级选择夹1", 7));
+TEST_F(LoginTest, AConfigThatIsNotGbkOrCannotBeWrittenDoesNotStopTheLogin) {
+  const struct {
+    const char* what;
+    bool folder;        // a folder where the file should be: nothing can be read or written
+    const char* bytes;  // otherwise the file's bytes
+  } cases[] = {
+      {"folder", true, nullptr},
+      {"not GBK", false, "\xff\xfe[\x80\x81]\n\xd3\xc3=\xff\n\x00\x81\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(ConfigPath());
+    if (c.folder) {
+      std::filesystem::create_directories(ConfigPath());
+    } else {
+      std::ofstream(ConfigPath(), std::ios::binary) << c.bytes;
+    }
+    Session().Reset();
+    Start();
+    ScriptAcceptedLogin();
+    model->SetChecked(kMainWindow, "选择框1", true);
+    TypeLogin("abc", "secret");
+    Press();
+    EXPECT_EQ(Session().Token(), "tok") << c.what;
+    EXPECT_EQ(services.messages.Count(), 0u) << c.what;
+    EXPECT_FALSE(model->PageSelectable(kMainWindow, "高级选择夹1", 7)) << c.what;
+    // A file that was merely not GBK is rewritten with the remembered account.
+    EXPECT_EQ(Config().Read("用户名"), c.folder ? "" : "abc") << c.what;
+  }
 }
 
 }  // namespace
