@@ -5,6 +5,7 @@
 //     painted, against filling a bare QTableWidget with the same cells. Goal: ratio <= 1.5.
 #include "ui/grid_setup.h"
 #include "ui/qt/client_setup.h"
+#include "util/worker_thread.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -50,6 +51,7 @@ std::vector<double> ProbeWaits(GuiClient& client, int writers, double seconds) {
   std::vector<std::thread> workers;
   for (int w = 0; w < writers; ++w) {
     workers.emplace_back([&, w] {
+      UseWorkerPriority();  // as every worker the program starts does
       long n = 0;
       while (!stop.load(std::memory_order_relaxed)) {
         const int row = int((n * 7 + w) % kListRows);

@@ -1,16 +1,36 @@
 #include "util/worker_thread.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <system_error>
 #include <thread>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include "util/window_thread_hooks.h"
+
+void UseWorkerPriority() {
+#if defined(__linux__)
+  // On Linux each thread has its own nice value; raising it needs no privilege.
+  const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+  errno = 0;
+  const int current = getpriority(PRIO_PROCESS, tid);
+  if (current == -1 && errno != 0) return;
+  setpriority(PRIO_PROCESS, tid, std::min(current + kWorkerPriorityDrop, 19));
+#endif
+}
 
 bool WorkerThread::Start(Routine routine, std::intptr_t argument) {
   if (!routine) return false;
   try {
     std::thread([routine = std::move(routine), argument] {
+      UseWorkerPriority();
       // A worker's failure must not take the whole program down with it.
       try {
         routine(argument);

@@ -16,6 +16,14 @@ class WorkerThread {
   static bool Start(Routine routine, std::intptr_t argument = 0);
 };
 
+// Lowers the calling thread's scheduling priority below the window thread's. Every worker runs
+// this first: a crowd of busy workers must never starve the window thread, or the window
+// freezes while numbers are polled. A no-op where threads have no priority of their own.
+void UseWorkerPriority();
+
+// How much lower a worker runs than the thread that started it (a nice increment on Linux).
+inline constexpr int kWorkerPriorityDrop = 10;
+
 inline bool StartWorker(WorkerThread::Routine routine, std::intptr_t argument = 0) {
   return WorkerThread::Start(std::move(routine), argument);
 }

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -80,6 +86,20 @@ TEST(WorkerThread, RunsTheRoutineWithItsArgument) {
   ASSERT_TRUE(WaitUntil([&] { return seen == 42; }));
   EXPECT_TRUE(otherThread);
 }
+
+#if defined(__linux__)
+TEST(WorkerThread, RunsBelowTheStartingThreadsPriority) {
+  auto nice_of_this_thread = [] {
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+  };
+  const int starter = nice_of_this_thread();
+  std::atomic<int> worker{-100};
+  ASSERT_TRUE(StartWorker([&](std::intptr_t) { worker = nice_of_this_thread(); }));
+  ASSERT_TRUE(WaitUntil([&] { return worker.load() != -100; }));
+  EXPECT_EQ(worker.load(), std::min(starter + kWorkerPriorityDrop, 19));
+  EXPECT_EQ(nice_of_this_thread(), starter);  // the starting thread keeps its own
+}
+#endif
 
 TEST(WorkerThread, EmptyRoutineIsRefused) {
   EXPECT_FALSE(StartWorker({}));
