@@ -41,7 +41,7 @@ double BestMs(F&& f) {
 
 int main() {
   const auto reply = Reply();
-  const GridSpec& spec = MainWindowGrids()[4];  // the number records grid, 11 columns
+  const GridSpec& layout = MainWindowGrids()[4];  // the number records grid, 11 columns
 
   std::vector<std::vector<std::string>> bare;
   const double baseline = BestMs([&] {
@@ -54,17 +54,17 @@ int main() {
 
   WindowDecl main{"MainWindow", "", 859, 624, "", {}};
   UnitDecl grid;
-  grid.name = std::string(spec.unit);
+  grid.name = std::string(layout.unit);
   grid.kind = UnitKind::Grid;
   main.units.push_back(grid);
   ManualWindowThread thread;
   ScriptedServices services;
   FormCatalogue model({main}, thread, services.Get());
-  SetUpGrid(model, spec);
+  SetUpGrid(model, layout);
   std::atomic<long> changes{0};
   model.Subscribe([&](const Change&) { ++changes; });
   const double filled = BestMs([&] {
-    GridFiller fill(model, spec.window, spec.unit, kRows);
+    GridFiller fill(model, layout.window, layout.unit, kRows);
     for (int r = 0; r < kRows; ++r) fill.WriteRow(r + 1, reply[static_cast<std::size_t>(r)]);
   });
 

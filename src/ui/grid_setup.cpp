@@ -83,21 +83,21 @@ const GridSpec& RechargeRecordGrid() {
   return grid;
 }
 
-void SetUpGrid(FormCatalogue& model, const GridSpec& spec) {
-  const int cols = static_cast<int>(spec.columns.size());
-  model.SetRowCount(spec.window, spec.unit, 1);
-  model.SetColumnCount(spec.window, spec.unit, cols);
+void SetUpGrid(FormCatalogue& model, const GridSpec& layout) {
+  const int cols = static_cast<int>(layout.columns.size());
+  model.SetRowCount(layout.window, layout.unit, 1);
+  model.SetColumnCount(layout.window, layout.unit, cols);
   for (int c = 0; c < cols; ++c) {
-    model.SetColumnWidth(spec.window, spec.unit, c,
-                         spec.columns[static_cast<std::size_t>(c)].width);
+    model.SetColumnWidth(layout.window, layout.unit, c,
+                         layout.columns[static_cast<std::size_t>(c)].width);
   }
   for (int c = 0; c < cols; ++c) {
-    model.SetCell(spec.window, spec.unit, 0, c, CellKind::Text,
-                  spec.columns[static_cast<std::size_t>(c)].title);
+    model.SetCell(layout.window, layout.unit, 0, c, CellKind::Text,
+                  layout.columns[static_cast<std::size_t>(c)].title);
   }
   for (int c = 0; c < cols; ++c) {
-    if (spec.columns[static_cast<std::size_t>(c)].tickBox) {
-      model.SetTickColumn(spec.window, spec.unit, c, true);
+    if (layout.columns[static_cast<std::size_t>(c)].tickBox) {
+      model.SetTickColumn(layout.window, layout.unit, c, true);
     }
   }
 }

@@ -30,7 +30,7 @@ const std::vector<GridSpec>& MainWindowGrids();
 const GridSpec& RechargeRecordGrid();
 
 // Gives one grid its columns: row count 1, column count, widths, header texts, tick-box columns.
-void SetUpGrid(FormCatalogue& model, const GridSpec& spec);
+void SetUpGrid(FormCatalogue& model, const GridSpec& layout);
 // Every grid of the main window (run once at start-up, on a worker).
 void GridSetup(FormCatalogue& model);
 // The grid of RechargeRecordWindow (when that window opens, on a worker).

@@ -31,16 +31,16 @@ class GridSetupTest : public ::testing::Test {
   ScriptedServices services;
   FormCatalogue model{GridCatalogue(), thread, services.Get()};
 
-  void ExpectSetUp(const GridSpec& spec) {
-    SCOPED_TRACE(std::string(spec.unit));
-    const int cols = static_cast<int>(spec.columns.size());
-    EXPECT_EQ(model.RowCount(spec.window, spec.unit), 1) << "header row only";
-    ASSERT_EQ(model.ColumnCount(spec.window, spec.unit), cols);
+  void ExpectSetUp(const GridSpec& layout) {
+    SCOPED_TRACE(std::string(layout.unit));
+    const int cols = static_cast<int>(layout.columns.size());
+    EXPECT_EQ(model.RowCount(layout.window, layout.unit), 1) << "header row only";
+    ASSERT_EQ(model.ColumnCount(layout.window, layout.unit), cols);
     for (int c = 0; c < cols; ++c) {
-      const auto& col = spec.columns[static_cast<std::size_t>(c)];
-      EXPECT_EQ(model.CellText(spec.window, spec.unit, 0, c), col.title) << c;
-      EXPECT_EQ(model.ColumnWidth(spec.window, spec.unit, c), col.width) << c;
-      EXPECT_EQ(model.IsTickColumn(spec.window, spec.unit, c), col.tickBox) << c;
+      const auto& col = layout.columns[static_cast<std::size_t>(c)];
+      EXPECT_EQ(model.CellText(layout.window, layout.unit, 0, c), col.title) << c;
+      EXPECT_EQ(model.ColumnWidth(layout.window, layout.unit, c), col.width) << c;
+      EXPECT_EQ(model.IsTickColumn(layout.window, layout.unit, c), col.tickBox) << c;
     }
   }
 };
@@ -72,29 +72,29 @@ struct CellCounter {
 };
 
 TEST_F(GridSetupTest, FillingCostsLinearCellWritesAndPaintsTheWholeGrid) {
-  const GridSpec& spec = MainWindowGrids()[4];  // 高级表格6, 11 columns
-  SetUpGrid(model, spec);
+  const GridSpec& layout = MainWindowGrids()[4];  // 高级表格6, 11 columns
+  SetUpGrid(model, layout);
   CellCounter counter;
   model.Subscribe([&](const Change& c) { counter(c); });
-  const long cols = static_cast<long>(spec.columns.size());
+  const long cols = static_cast<long>(layout.columns.size());
   for (int n : {0, 50, 400}) {
     SCOPED_TRACE(n);
     counter.cells = 0;
     {
-      GridFiller fill(model, spec.window, spec.unit, n);
+      GridFiller fill(model, layout.window, layout.unit, n);
       for (int i = 1; i <= n; ++i) {
         fill.WriteRow(i, {std::to_string(i), ProjectCellText("1001", "微信"), "13800000000"});
       }
     }
     // Each row once as it is written and the whole grid once at the end.
     EXPECT_LE(counter.cells.load(), cols * (2L * n + 1));
-    EXPECT_EQ(model.RowCount(spec.window, spec.unit), n + 1);
-    EXPECT_EQ(model.CellText(spec.window, spec.unit, 0, 0), "序号");
+    EXPECT_EQ(model.RowCount(layout.window, layout.unit), n + 1);
+    EXPECT_EQ(model.CellText(layout.window, layout.unit, 0, 0), "序号");
     if (n > 0) {
-      EXPECT_EQ(model.CellText(spec.window, spec.unit, n, 0), std::to_string(n));
-      EXPECT_EQ(model.CellText(spec.window, spec.unit, n, 1), "[1001]微信");
+      EXPECT_EQ(model.CellText(layout.window, layout.unit, n, 0), std::to_string(n));
+      EXPECT_EQ(model.CellText(layout.window, layout.unit, n, 1), "[1001]微信");
     }
-    model.VisitGrid(spec.window, spec.unit, [&](const GridData& g) {
+    model.VisitGrid(layout.window, layout.unit, [&](const GridData& g) {
       for (const auto& row : g.rows) {
         for (const auto& cell : row) ASSERT_EQ(cell.back, RecordGridBackground);
       }
