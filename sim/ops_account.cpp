@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "login_cipher.h"
+#include "protocol/password_cipher.h"
 #include "sim_server.h"
 
 using nlohmann::json;
@@ -73,7 +73,7 @@ Reply Login(Call& call) {
   if (!q.Step()) throw Refusal{"账号或密码错误"};
   std::int64_t id = q.Int(0);
   std::string stored = q.Text(1);
-  auto password = DecryptLoginPassword(cipher);
+  auto password = PasswordDecipher(cipher);
   if (!password || *password != stored) throw Refusal{"账号或密码错误"};
   // A new login ends the previous session of the account.
   std::string token = RandomHex(call.sim.rng, 32);

@@ -20,6 +20,8 @@ const Vector kVectors[] = {
     {"password1234567", "1560435E88A468E463A9A4D8F6B6B642"},
     {"密码123", "C9473BB810E4B69F5BF2B99AAE88AC77"},  // UTF-8 bytes, 9 of them
     {"it's\\x", "B257D8CE8F2BDE83"},                  // apostrophe and backslash as typed
+    {"demo123", "9CC74F8EBF1A5EC1"},                  // the simulator's demo account
+    {"张三", "3464B77124C55F58"},
 };
 
 TEST(PasswordCipherTest, MatchesIndependentlyComputedVectorsAndRoundTrips) {

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "login_cipher.h"
 #include "net/http_request.h"
 #include "platform_sim.h"
 #include "protocol/api_call.h"
@@ -15,13 +14,6 @@
 using nlohmann::json;
 
 namespace {
-
-TEST(ClientCipher, AgreesWithTheSimulatorsReading) {
-  for (const char* p : {"", "demo123", "12345678", "张三", "pass word", "a\"b"}) {
-    EXPECT_EQ(PasswordCipher(p), platform_sim::EncryptLoginPassword(p)) << p;
-    EXPECT_EQ(platform_sim::DecryptLoginPassword(PasswordCipher(p)), p) << p;
-  }
-}
 
 class ClientExchange : public ::testing::Test {
  protected:

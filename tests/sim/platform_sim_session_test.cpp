@@ -54,7 +54,7 @@ TEST_F(SimSession, DemoLoginAnswersTheUserRowAndTheHeartbeatItsBalance) {
   std::string id = NewCaptchaId(rng_);
   std::string text = Captcha(id);
   ASSERT_EQ(text.size(), 5u);
-  std::string reply = LoginReply(http_, id, text, "demo", platform_sim::EncryptLoginPassword("demo123"));
+  std::string reply = LoginReply(http_, id, text, "demo", PasswordCipher("demo123"));
   json rows = json::parse(reply, nullptr, false);
   ASSERT_TRUE(rows.is_array()) << reply;
   ASSERT_EQ(rows.size(), 1u);
@@ -69,7 +69,7 @@ TEST_F(SimSession, DemoLoginAnswersTheUserRowAndTheHeartbeatItsBalance) {
 }
 
 TEST_F(SimSession, RefusedLoginsGiveAMessageAndNoSession) {
-  const std::string good = platform_sim::EncryptLoginPassword("demo123");
+  const std::string good = PasswordCipher("demo123");
   struct Case {
     const char* what;
     std::string name, cipher;
@@ -77,7 +77,7 @@ TEST_F(SimSession, RefusedLoginsGiveAMessageAndNoSession) {
     const char* message;
   };
   const Case cases[] = {
-      {"wrong password", "demo", platform_sim::EncryptLoginPassword("demo124"), true, "账号或密码错误"},
+      {"wrong password", "demo", PasswordCipher("demo124"), true, "账号或密码错误"},
       {"unknown account", "nobody", good, true, "账号或密码错误"},
       {"cipher that is not hexadecimal", "demo", "XYZ", true, "账号或密码错误"},
       {"empty cipher", "demo", "", true, "账号或密码错误"},
@@ -92,7 +92,7 @@ TEST_F(SimSession, RefusedLoginsGiveAMessageAndNoSession) {
   // A captcha serves one attempt only, right or wrong, so it cannot be guessed at leisure.
   std::string id = NewCaptchaId(rng_);
   std::string text = Captcha(id);
-  EXPECT_EQ(LoginReply(http_, id, text, "demo", platform_sim::EncryptLoginPassword("bad")), "0|账号或密码错误");
+  EXPECT_EQ(LoginReply(http_, id, text, "demo", PasswordCipher("bad")), "0|账号或密码错误");
   EXPECT_EQ(LoginReply(http_, id, text, "demo", good), "0|验证码错误");
   // Typed in lower case, the captcha is still right.
   id = NewCaptchaId(rng_);
@@ -191,7 +191,7 @@ TEST_F(SimSession, IdentityCheckProfileAndPasswordChange) {
   Session again = LogIn(sim_, "demo", "demo123");
   std::string id = NewCaptchaId(rng_);
   std::string text = Captcha(id);
-  json row = json::parse(LoginReply(http_, id, text, "demo", platform_sim::EncryptLoginPassword("demo123")))[0];
+  json row = json::parse(LoginReply(http_, id, text, "demo", PasswordCipher("demo123")))[0];
   EXPECT_EQ(row.at("User_ChName"), "王 五's") << "the apostrophe comes back from its escaped form";
   EXPECT_EQ(row.at("User_Alipay"), "a#b&c");
   EXPECT_EQ(row.at("User_Email"), "777@qq.com");
@@ -293,9 +293,9 @@ TEST(SimLenient, AnyCaptchaIsAcceptedAndIssuedCaptchasCanBeRead) {
   auto text = cli.Get(("/sim/captcha?id=" + id).c_str());
   ASSERT_TRUE(text);
   EXPECT_EQ(text->body, sim.CaptchaText(id));
-  EXPECT_EQ(LoginReply(http, "whatever", "zzzzz", "demo", platform_sim::EncryptLoginPassword("demo123")).rfind("[{", 0), 0u);
+  EXPECT_EQ(LoginReply(http, "whatever", "zzzzz", "demo", PasswordCipher("demo123")).rfind("[{", 0), 0u);
   // The password is still checked.
-  EXPECT_EQ(LoginReply(http, id, "zzzzz", "demo", platform_sim::EncryptLoginPassword("x")), "0|账号或密码错误");
+  EXPECT_EQ(LoginReply(http, id, "zzzzz", "demo", PasswordCipher("x")), "0|账号或密码错误");
 }
 
 TEST(SimStrict, TheCaptchaPeekIsOnlyServedInLenientMode) {

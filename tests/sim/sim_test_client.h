@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "login_cipher.h"
+#include "protocol/password_cipher.h"
 #include "platform_sim.h"
 #include "request_decoding.h"
 
@@ -187,7 +187,7 @@ inline Session LogIn(PlatformSim& sim, const std::string& name, const std::strin
   Http http{sim.Port()};
   std::string id = NewCaptchaId(rng);
   FetchCaptcha(http, id);
-  std::string reply = LoginReply(http, id, sim.CaptchaText(id), name, platform_sim::EncryptLoginPassword(password));
+  std::string reply = LoginReply(http, id, sim.CaptchaText(id), name, PasswordCipher(password));
   auto rows = nlohmann::json::parse(reply, nullptr, false);
   Session s{http, name, ""};
   if (rows.is_array() && !rows.empty()) s.token = rows[0].value("User_Token", "");
