@@ -8,31 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
 constexpr const char* kMain = "MainWindow";
-constexpr const char* kTabs = "高级选择夹1";
-constexpr int kLoginPage = 7;
-
-// Before anyone logs in only the login page can be chosen. Start-up handlers set the same
-// state; doing it here as well keeps the window safe if none is registered.
-void ShowLoggedOut(FormCatalogue& model) {
-  const int pages = model.PageCount(kMain, kTabs);
-  if (pages <= kLoginPage) return;
-  model.SetPageSelectable(kMain, kTabs, kLoginPage, true);
-  model.SetSelectedPage(kMain, kTabs, kLoginPage);
-  for (int page = 0; page < pages; ++page) {
-    if (page != kLoginPage) model.SetPageSelectable(kMain, kTabs, page, false);
-  }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
-#ifdef SMS_HAVE_HTTP_TRANSPORT_INIT
   // Before any thread starts.
   InitHttpTransport();
-#endif
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("smsclient"));
   ApplyClientFont(app);
@@ -46,8 +26,8 @@ int main(int argc, char** argv) {
                      if (window == QLatin1String(kMain)) QCoreApplication::quit();
                    });
   InstallWorkflows(model);
+  // Opening runs the start-up handlers, which leave only the login page selectable.
   model.OpenMain(kMain);
-  ShowLoggedOut(model);
   const int code = app.exec();
   // Detached workers may still be inside a platform exchange and will write their result into
   // the model when it returns. They end with the process, as the program always has: stop the
