@@ -22,7 +22,7 @@ class ClientExchange : public ::testing::Test {
   void SetUp() override {
     PlatformSimOptions o;
     o.port = 0;
-    o.code_delay_min_ms = o.code_delay_max_ms = 2000;
+    o.code_delay_min_ms = o.code_delay_max_ms = 60000;  // arrives when the test moves the clock
     ASSERT_TRUE(sim_.Start(o));
     url_ = "http://127.0.0.1:" + std::to_string(sim_.Port()) + "/yui.ashx";
   }
@@ -70,7 +70,7 @@ TEST_F(ClientExchange, LoginTakeReceiveAndActOnNumbers) {
   ApiEnvelope poll(token, "demo", "PhoneGetSmsCode");
   poll.Set("Phone_ID", f[1]);
   EXPECT_EQ(Call(poll, BodyMode::WholeTextEscape), "0|等待验证码");
-  sim_.AdvanceClock(std::chrono::seconds(2));
+  sim_.AdvanceClock(std::chrono::seconds(60));
   EXPECT_EQ(ReplyStatus(Call(poll, BodyMode::WholeTextEscape)), "1");
 
   std::string second = simtest::SplitBar(Call(take, BodyMode::WholeTextEscape)).at(1);

@@ -18,7 +18,10 @@ using nlohmann::json;
 
 namespace {
 
-constexpr auto kDelay = std::chrono::milliseconds(4000);
+// Codes arrive on the simulator's clock, which is real time plus what a test advances it by.
+// The delay is far longer than any test takes in real time, so a slow machine cannot make a
+// code arrive before the test moves the clock.
+constexpr auto kDelay = std::chrono::milliseconds(60000);
 
 PlatformSimOptions Options() {
   PlatformSimOptions o;
@@ -61,10 +64,10 @@ TEST_F(SimNumbers, ReceiveCycleWaitsThenDeliversTheCodeAndChargesOnce) {
   EXPECT_FALSE(f[5].empty());
 
   EXPECT_EQ(Poll(f[1]), "0|等待验证码");
-  sim_.AdvanceClock(kDelay - std::chrono::milliseconds(500));
+  sim_.AdvanceClock(kDelay - std::chrono::seconds(10));
   EXPECT_EQ(Poll(f[1]), "0|等待验证码");
   EXPECT_EQ(Balance(), "100.00");
-  sim_.AdvanceClock(std::chrono::seconds(1));
+  sim_.AdvanceClock(std::chrono::seconds(11));
   auto code = SplitBar(Poll(f[1]));
   ASSERT_EQ(code.size(), 3u);
   EXPECT_EQ(code[0], "1");

@@ -12,7 +12,8 @@ using nlohmann::json;
 
 namespace {
 
-constexpr auto kDelay = std::chrono::milliseconds(1000);
+// Far longer than a test takes in real time: codes arrive only when the test moves the clock.
+constexpr auto kDelay = std::chrono::milliseconds(60000);
 
 std::string Today(int offset_days = 0) {
   std::time_t t = std::time(nullptr) + offset_days * 86400;
