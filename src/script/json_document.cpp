@@ -1209,25 +1209,29 @@ JsonDocument JsonDocument::GetDocument(std::string_view path) const {
   return JsonDocument(std::move(engine));
 }
 
+namespace {
+
+// An array element given as text: parsed when it is JSON, else stored as the text itself.
+std::optional<Json> ItemFromText(std::string_view value, bool as_json) {
+  if (as_json) return ParseJson(value);
+  return Json(ValidUtf8(value));
+}
+
+}  // namespace
+
 bool JsonDocument::Append(std::string_view value, std::string_view path, bool as_json) {
   if (!engine_) return false;
   ResolvedPath p = ResolvePath(engine_->root, path);
   if (!p.chain) return false;
-  Json item;
-  if (as_json) {
-    auto parsed = ParseJson(value);
-    if (!parsed) return false;
-    item = std::move(*parsed);
-  } else {
-    item = ValidUtf8(value);
-  }
-  if (p.chain->size() + 1 + static_cast<std::size_t>(DepthOf(item)) > kMaxDepth) return false;
+  std::optional<Json> item = ItemFromText(value, as_json);
+  if (!item) return false;
+  if (p.chain->size() + 1 + static_cast<std::size_t>(DepthOf(*item)) > kMaxDepth) return false;
   const Lookup l = Walk(engine_->root, *p.chain);
   if (!(l.ok && l.value && l.value->is_array())) {
     if (!Assign(engine_->root, *p.chain, Json::array())) return false;
   }
   Json* array = const_cast<Json*>(Walk(engine_->root, *p.chain).value);
-  array->push_back(std::move(item));
+  array->push_back(std::move(*item));
   return true;
 }
 
@@ -1256,15 +1260,9 @@ bool JsonDocument::SetElement(int index, std::string_view path, std::string_view
   if (!engine_) return false;
   ResolvedPath p = ResolvePath(engine_->root, path);
   if (!p.chain) return false;
-  Json item;
-  if (as_json) {
-    auto parsed = ParseJson(value);
-    if (!parsed) return false;
-    item = std::move(*parsed);
-  } else {
-    item = ValidUtf8(value);
-  }
-  return Assign(engine_->root, WithElement(std::move(*p.chain), index), std::move(item));
+  std::optional<Json> item = ItemFromText(value, as_json);
+  if (!item) return false;
+  return Assign(engine_->root, WithElement(std::move(*p.chain), index), std::move(*item));
 }
 
 bool JsonDocument::RemoveElement(int index, std::string_view path) {
