@@ -25,7 +25,9 @@ int main(int argc, char** argv) {
                    [](const QString& window) {
                      if (window == QLatin1String(kMain)) QCoreApplication::quit();
                    });
-  InstallWorkflows(model);
+  // Kept to the end: _Exit below skips its destructor, so no handler is taken away while a
+  // detached worker may still use it.
+  std::unique_ptr<InstalledWorkflows> workflows = InstallWorkflows(model);
   // Opening runs the start-up handlers, which leave only the login page selectable.
   model.OpenMain(kMain);
   const int code = app.exec();

@@ -1,12 +1,21 @@
 #include "app/workflows.h"
 
-#include <memory>
+#include "session/install.h"
+#include "session/workflow_context.h"
 
-#include "session/shell.h"
+InstalledWorkflows::InstalledWorkflows(std::shared_ptr<WorkflowContext> context)
+    : context_(std::move(context)) {}
 
-void InstallWorkflows(FormCatalogue& model) {
-  // The session lives as long as the program: its handlers and workers refer to it.
-  static std::shared_ptr<Shell> session = InstallSession(model);
-  // The other workflow folders (projects, receive, send, records, funds, docking, apply)
-  // register their handlers on the model here.
+InstalledWorkflows::~InstalledWorkflows() = default;
+
+std::unique_ptr<InstalledWorkflows> InstallWorkflows(FormCatalogue& model,
+                                                     InstallOptions options) {
+  WorkflowOptions o;
+  o.platformHost = std::move(options.platformHost);
+  if (!options.configFolder.empty()) o.config = ConfigFile(options.configFolder / "Config.ini");
+  o.quit = std::move(options.quit);
+  std::shared_ptr<WorkflowContext> context = WorkflowContext::Create(model, std::move(o));
+  // Every folder adds its handlers here, the session first: the others build on its start-up.
+  InstallSession(*context);
+  return std::make_unique<InstalledWorkflows>(std::move(context));
 }

@@ -1,7 +1,33 @@
-// Attaches the program's event handlers (start-up, login, the pages' workflows) to the window
-// model before the main window opens.
 #pragma once
+// Attaches the program's event handlers (start-up, login, the pages' workflows) to the window
+// model before the main window opens. The returned object owns them: the handlers run only
+// while it lives, so keep it for the life of the program (or of a test).
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
 
 class FormCatalogue;
+class WorkflowContext;
 
-void InstallWorkflows(FormCatalogue& model);
+struct InstallOptions {
+  // Host of the platform endpoint, optionally with ":port".
+  std::string platformHost = SMS_PLATFORM_HOST;
+  // Folder of Config.ini; empty: the user's configuration folder, or beside the program.
+  std::filesystem::path configFolder;
+  // Ends the program after a password change; empty: close every window.
+  std::function<void()> quit;
+};
+
+class InstalledWorkflows {
+ public:
+  explicit InstalledWorkflows(std::shared_ptr<WorkflowContext> context);
+  ~InstalledWorkflows();
+  WorkflowContext& Context() { return *context_; }
+
+ private:
+  std::shared_ptr<WorkflowContext> context_;
+};
+
+std::unique_ptr<InstalledWorkflows> InstallWorkflows(FormCatalogue& model,
+                                                     InstallOptions options = {});

@@ -1,14 +1,18 @@
 #include "session/account.h"
 
+#include <atomic>
+#include <memory>
+
 #include "net/text.h"
 #include "protocol/api_call.h"
 #include "session/captcha.h"
 #include "session/session_state.h"
-#include "session/shell.h"
+#include "session/requests.h"
+#include "session/workflow_context.h"
 #include "session/units.h"
 #include "ui/model.h"
 
-using namespace units;
+using namespace sms::session::units;
 
 namespace {
 
@@ -17,10 +21,13 @@ const char* const kBlanklessBoxes[] = {"编辑框_zc用户名", "编辑框_zc密
                                        "编辑框_zc姓名",   "编辑框_zc支付宝", "编辑框_zc手机号",
                                        "编辑框_zcQQ",     "编辑框_zc邮箱"};
 
-}  // namespace
+// What a passed identity check unlocks; set just before the check opens.
+struct AccountState {
+  std::atomic<int> identityPurpose{0};
+};
 
-void Register(Shell& shell) {
-  FormCatalogue& m = shell.model;
+void Register(WorkflowContext& c) {
+  FormCatalogue& m = c.model;
   for (const char* box : kBlanklessBoxes) m.SetText(kMain, box, WithoutBlanks(m.Text(kMain, box)));
 
   RegistrationForm f;
@@ -55,37 +62,35 @@ void Register(Shell& shell) {
       .Set("Email", f.email)
       .Set("Question", f.question)
       .Set("Answer", f.answer);
-  const std::string reply = ApiCall(envelope, BodyMode::WholeTextEscape);
+  const std::string reply = CallPlatform(m, envelope, BodyMode::WholeTextEscape);
   if (ReplyStatus(reply) == "1") {
     m.MessageBox("注册成功,请登录");
     m.SetText(kMain, kAccount, f.name);
     m.SetText(kMain, kPassword, f.password);
   } else {
-    m.MessageBox(ReplyMessage(reply));
-    shell.Spawn([&shell] { FetchCaptcha(shell.model, CaptchaKind::Registration); });
+    TellReply(m, reply);
+    c.Spawn([&m] { FetchCaptcha(m, CaptchaKind::Registration); });
   }
 }
 
-void OpenIdentityCheck(Shell& shell, int purpose) {
-  shell.identityPurpose = purpose;
-  shell.model.OpenModal(kIdentity, kMain);
+void OpenIdentityCheck(WorkflowContext& c, AccountState& state, int purpose) {
+  state.identityPurpose = purpose;
+  c.model.OpenModal(kIdentity, kMain);
 }
 
-void CheckIdentity(Shell& shell) {
-  FormCatalogue& m = shell.model;
-  SessionTexts s = Session().Snapshot();
-  ApiEnvelope envelope(s.token, s.userName, "QueryApiName");
+void CheckIdentity(WorkflowContext& c, AccountState& state) {
+  FormCatalogue& m = c.model;
+  ApiEnvelope envelope = SessionEnvelope("QueryApiName");
   envelope.SetEscaped("Question", m.Text(kIdentity, "组合框_问题"))
       .SetEscaped("Answer", Trim(m.Text(kIdentity, "编辑框_问题答案")));
-  const std::string reply = ApiCall(envelope, BodyMode::FieldEscape);
+  const std::string reply = CallPlatform(m, envelope, BodyMode::FieldEscape);
   if (ReplyStatus(reply) != "1") {
-    m.MessageBox(ReplyMessage(reply), "提示", MessageIcon::Information, MessageButtons::Ok,
-                 kIdentity);
+    TellReply(m, reply, kIdentity);
     return;
   }
-  if (shell.identityPurpose == kPurposeProfile) {
+  if (state.identityPurpose == kPurposeProfile) {
     m.OpenModal(kProfile, kMain);
-  } else if (shell.identityPurpose == kPurposeApiName) {
+  } else if (state.identityPurpose == kPurposeApiName) {
     m.SetText(kMain, kApiName, ReplyMessage(reply));
     m.SetInputMode(kMain, kApiName, InputMode::Normal);
     m.SetEnabled(kMain, kApiName, true);
@@ -93,8 +98,7 @@ void CheckIdentity(Shell& shell) {
   m.Close(kIdentity);
 }
 
-void FillProfile(Shell& shell) {
-  FormCatalogue& m = shell.model;
+void FillProfile(FormCatalogue& m) {
   SessionTexts s = Session().Snapshot();
   m.SetText(kProfile, "编辑框1", s.userName);
   m.SetEnabled(kProfile, "编辑框1", false);
@@ -105,45 +109,68 @@ void FillProfile(Shell& shell) {
   m.SetText(kProfile, "编辑框6", s.paymentAccount);
 }
 
-void SaveProfile(Shell& shell) {
-  FormCatalogue& m = shell.model;
-  SessionTexts s = Session().Snapshot();
-  ApiEnvelope envelope(s.token, s.userName, "UserEdit");
+void SaveProfile(FormCatalogue& m) {
+  ApiEnvelope envelope = SessionEnvelope("UserEdit");
   envelope.SetEscaped("User_Tel", m.Text(kProfile, "编辑框2"))
       .SetEscaped("User_ChName", m.Text(kProfile, "编辑框5"))
       .SetEscaped("User_Alipay", m.Text(kProfile, "编辑框6"))
       .SetEscaped("User_QQ", m.Text(kProfile, "编辑框3"))
       .SetEscaped("User_Email", m.Text(kProfile, "编辑框4"));
-  const std::string reply = ApiCall(envelope, BodyMode::FieldEscape);
-  m.MessageBox(reply == "1|" ? std::string("修改成功") : ReplyMessage(reply), "提示",
-               MessageIcon::Information, MessageButtons::Ok, kProfile);
+  const std::string reply = CallPlatform(m, envelope, BodyMode::FieldEscape);
+  if (reply == "1|")
+    Tell(m, "修改成功", kProfile);
+  else
+    TellReply(m, reply, kProfile);
 }
 
-void FillChangePassword(Shell& shell) {
-  shell.model.SetText(kChangePassword, "编辑框1", Session().UserName());
-  shell.model.SetEnabled(kChangePassword, "编辑框1", false);
+void FillChangePassword(FormCatalogue& m) {
+  m.SetText(kChangePassword, "编辑框1", Session().UserName());
+  m.SetEnabled(kChangePassword, "编辑框1", false);
 }
 
-void ChangePassword(Shell& shell) {
-  FormCatalogue& m = shell.model;
+void ChangePassword(WorkflowContext& c) {
+  FormCatalogue& m = c.model;
   const std::string password = m.Text(kChangePassword, "编辑框2");
   // As on the registration form, the hint is no password: sending it would make the hint
   // text the account's new password without the user ever typing it.
   if (password.empty() || password == kChangePasswordHint) {
-    m.MessageBox("新密码 不允许为空", "提示", MessageIcon::Information, MessageButtons::Ok,
-                 kChangePassword);
+    Tell(m, "新密码 不允许为空", kChangePassword);
     return;
   }
-  SessionTexts s = Session().Snapshot();
-  ApiEnvelope envelope(s.token, s.userName, "UpdateUserPassword");
-  envelope.SetEscaped("User_Name", s.userName).SetEscaped("User_Password", password);
-  const std::string reply = ApiCall(envelope, BodyMode::FieldEscape);
+  ApiEnvelope envelope = SessionEnvelope("UpdateUserPassword");
+  envelope.SetEscaped("User_Name", Session().UserName()).SetEscaped("User_Password", password);
+  const std::string reply = CallPlatform(m, envelope, BodyMode::FieldEscape);
   if (reply == "1|") {
-    m.MessageBox("修改成功,请重新登录", "提示", MessageIcon::Information, MessageButtons::Ok,
-                 kChangePassword);
-    shell.quit();
+    Tell(m, "修改成功,请重新登录", kChangePassword);
+    c.quit();
   } else {
-    m.MessageBox(ReplyMessage(reply), "提示", MessageIcon::Information, MessageButtons::Ok,
-                 kChangePassword);
+    TellReply(m, reply, kChangePassword);
   }
+}
+
+}  // namespace
+
+void InstallAccount(WorkflowContext& c) {
+  FormCatalogue& m = c.model;
+  auto state = std::make_shared<AccountState>();
+  c.On(kMain, kRegisterButton, EventKind::Click, [&c] { Register(c); });
+  c.On(kMain, kStripProfile, EventKind::Click, [&c, &m, state] {
+    // Only a logged-in user has a profile; before login the login page is still selectable.
+    if (!m.PageSelectable(kMain, kTabs, kLoginPage)) OpenIdentityCheck(c, *state, kPurposeProfile);
+  });
+  c.On(kMain, kShowApiName, EventKind::Click,
+       [&c, state] { OpenIdentityCheck(c, *state, kPurposeApiName); });
+  c.On(kMain, kApiHelp, EventKind::Click, [&m] {
+    std::string address = Session().Get(&SessionTexts::apiHelpAddress);
+    if (!address.empty()) m.OpenUrl(address);
+  });
+  c.On(kIdentity, "超级按钮1", EventKind::Click, [&c, state] { CheckIdentity(c, *state); });
+  c.On(kIdentity, "超级按钮2", EventKind::Click, [&m] { m.Close(kIdentity); });
+  c.On(kProfile, "", EventKind::Created, [&m] { FillProfile(m); });
+  c.On(kProfile, "超级按钮1", EventKind::Click, [&m] { m.OpenModal(kChangePassword, kProfile); });
+  c.On(kProfile, "超级按钮2", EventKind::Click, [&m] { SaveProfile(m); });
+  c.On(kProfile, "超级按钮3", EventKind::Click, [&m] { m.Close(kProfile); });
+  c.On(kChangePassword, "", EventKind::Created, [&m] { FillChangePassword(m); });
+  c.On(kChangePassword, "超级按钮2", EventKind::Click, [&c] { ChangePassword(c); });
+  c.On(kChangePassword, "超级按钮3", EventKind::Click, [&m] { m.Close(kChangePassword); });
 }

@@ -3,8 +3,7 @@
 // check, the profile, the password change and revealing the API name.
 #include <string>
 
-class FormCatalogue;
-struct Shell;
+class WorkflowContext;
 
 // The registration form after blanks were removed from its eight boxes.
 struct RegistrationForm {
@@ -36,11 +35,6 @@ std::string WithoutBlanks(const std::string& text);
 inline constexpr int kPurposeProfile = 1;
 inline constexpr int kPurposeApiName = 2;
 
-// Handlers, installed by InstallSession.
-void Register(Shell& shell);
-void OpenIdentityCheck(Shell& shell, int purpose);
-void CheckIdentity(Shell& shell);
-void FillProfile(Shell& shell);
-void SaveProfile(Shell& shell);
-void FillChangePassword(Shell& shell);
-void ChangePassword(Shell& shell);
+// Attaches registration, the API name and help buttons, the profile link of the status strip
+// and the identity, profile and password windows.
+void InstallAccount(WorkflowContext& context);

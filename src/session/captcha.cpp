@@ -30,7 +30,7 @@ void FetchCaptcha(FormCatalogue& model, CaptchaKind kind) {
       id) {
     return;
   }
-  model.SetPicture(units::kMain,
-                   login ? units::kLoginCaptchaPicture : units::kRegistrationCaptchaPicture,
+  namespace u = sms::session::units;
+  model.SetPicture(u::kMain, login ? u::kLoginCaptchaPicture : u::kRegistrationCaptchaPicture,
                    std::move(picture));
 }

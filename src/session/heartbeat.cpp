@@ -1,15 +1,17 @@
 #include "session/heartbeat.h"
 
 #include <iterator>
+#include <memory>
 #include <mutex>
 
 #include "protocol/api_call.h"
 #include "session/session_state.h"
-#include "session/shell.h"
+#include "session/requests.h"
+#include "session/workflow_context.h"
 #include "session/units.h"
 #include "ui/model.h"
 
-using namespace units;
+using namespace sms::session::units;
 
 namespace {
 
@@ -39,17 +41,31 @@ void ShowOnStrip(FormCatalogue& m, const char* unit, const std::string& text) {
   ShowOnStrip(m, {{unit, text}});
 }
 
-void OnHeartbeatTimer(Shell& shell) {
-  // Stopped while the exchange runs, so there is never more than one heartbeat at a time.
-  shell.model.SetTimerPeriod(kMain, kHeartbeatTimer, 0);
-  shell.Spawn([&shell] { Heartbeat(shell); });
+void InstallHeartbeat(WorkflowContext& c) {
+  FormCatalogue& m = c.model;
+  c.On(kMain, kHeartbeatTimer, EventKind::TimerTick, [&c, &m] {
+    // Stopped while the exchange runs, so there is never more than one heartbeat at a time.
+    m.SetTimerPeriod(kMain, kHeartbeatTimer, 0);
+    c.Spawn([&c] { Heartbeat(c); });
+  });
+  c.On(kMain, kNoticeTimer, EventKind::TimerTick, [&m] {
+    m.SetTimerPeriod(kMain, kNoticeTimer, 0);
+    m.OpenModal(kNotice, kMain);
+  });
+  // The clock belongs to the window thread: only its tick handler touches it.
+  auto clock = std::make_shared<RunClock>();
+  c.On(kMain, kRunClockTimer, EventKind::TimerTick, [&m, clock] {
+    clock->Tick();
+    m.SetCaption(kMain, kRunTime, clock->Text());
+  });
+  c.On(kNotice, "", EventKind::Created,
+       [&m] { m.SetText(kNotice, "编辑框1", Session().Get(&SessionTexts::noticeText)); });
+  c.On(kNotice, "超级按钮3", EventKind::Click, [&m] { m.Close(kNotice); });
 }
 
-void Heartbeat(Shell& shell) {
-  FormCatalogue& m = shell.model;
-  SessionTexts s = Session().Snapshot();
-  const std::string reply =
-      ApiCall(ApiEnvelope(s.token, s.userName, "UserHeartTick"), BodyMode::WholeTextEscape);
+void Heartbeat(WorkflowContext& c) {
+  FormCatalogue& m = c.model;
+  const std::string reply = ApiCall(SessionEnvelope("UserHeartTick"), BodyMode::WholeTextEscape);
   HeartbeatReading reading = ReadHeartbeat(reply);
   if (reading.refused) return;  // the session is over: no further heartbeats
   if (reading.show) {
@@ -58,14 +74,4 @@ void Heartbeat(Shell& shell) {
                     {kStripPoints, reading.points}});
   }
   m.SetTimerPeriod(kMain, kHeartbeatTimer, kHeartbeatPeriodMs);
-}
-
-void OnNoticeTimer(Shell& shell) {
-  shell.model.SetTimerPeriod(kMain, kNoticeTimer, 0);
-  shell.model.OpenModal(kNotice, kMain);
-}
-
-void OnRunClockTimer(Shell& shell) {
-  shell.runClock.Tick();
-  shell.model.SetCaption(kMain, kRunTime, shell.runClock.Text());
 }

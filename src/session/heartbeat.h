@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-struct Shell;
+class WorkflowContext;
 
 // What one heartbeat reply means for the status strip.
 struct HeartbeatReading {
@@ -43,8 +43,7 @@ struct RunClock {
 
 inline constexpr int kHeartbeatPeriodMs = 10000;
 
-// Handlers, installed by InstallSession.
-void OnHeartbeatTimer(Shell& shell);
-void Heartbeat(Shell& shell);  // one exchange, on the calling thread
-void OnNoticeTimer(Shell& shell);
-void OnRunClockTimer(Shell& shell);
+// Attaches the heartbeat, notice and run-time timers and the notice window.
+void InstallHeartbeat(WorkflowContext& context);
+// One heartbeat exchange, on the calling thread.
+void Heartbeat(WorkflowContext& context);

@@ -1,3 +1,5 @@
+#include "session/login.h"
+
 #include "net/gbk.h"
 #include "net/text.h"
 #include "protocol/api_call.h"
@@ -5,13 +7,13 @@
 #include "script/json_document.h"
 #include "session/captcha.h"
 #include "session/heartbeat.h"
-#include "session/post_login_hooks.h"
 #include "session/session_state.h"
-#include "session/shell.h"
+#include "session/requests.h"
+#include "session/workflow_context.h"
 #include "session/units.h"
 #include "ui/model.h"
 
-using namespace units;
+using namespace sms::session::units;
 
 namespace {
 
@@ -42,8 +44,18 @@ void StoreUser(const std::string& reply) {
 
 }  // namespace
 
-void Login(Shell& shell) {
-  FormCatalogue& m = shell.model;
+void InstallLogin(WorkflowContext& c) {
+  FormCatalogue& m = c.model;
+  c.On(kMain, kLoginButton, EventKind::Click, [&c] { Login(c); });
+  c.On(kMain, kRemember, EventKind::Click, [&c] { RememberSwitch(c); });
+  c.On(kMain, kLoginCaptchaPicture, EventKind::Click,
+       [&c, &m] { c.Spawn([&m] { FetchCaptcha(m, CaptchaKind::Login); }); });
+  c.On(kMain, kRegistrationCaptchaPicture, EventKind::Click,
+       [&c, &m] { c.Spawn([&m] { FetchCaptcha(m, CaptchaKind::Registration); }); });
+}
+
+void Login(WorkflowContext& c) {
+  FormCatalogue& m = c.model;
   const std::string account = m.Text(kMain, kAccount);
   const std::string password = m.Text(kMain, kPassword);
   const std::string captcha = m.Text(kMain, kLoginCaptcha);
@@ -54,7 +66,7 @@ void Login(Shell& shell) {
 
   // A password box that still holds the remembered cipher text is sent as it is; anything
   // else the user typed is enciphered first.
-  const std::string remembered = shell.config.Read(kConfigPassword);
+  const std::string remembered = c.config.Read(kConfigPassword);
   const std::string sentPassword =
       password == remembered ? Trim(password) : PasswordCipher(Trim(password));
   ApiEnvelope envelope;
@@ -63,11 +75,11 @@ void Login(Shell& shell) {
       .Set("VerifyCode", Trim(captcha))
       .Set("Name", Trim(account))
       .Set("Password", sentPassword);
-  const std::string reply = ApiCall(envelope, BodyMode::WholeTextEscape);
+  const std::string reply = CallPlatform(m, envelope, BodyMode::WholeTextEscape);
 
   if (ReplyStatus(reply) == "0") {
     m.MessageBox(ReplyMessage(reply));
-    shell.Spawn([&shell] { FetchCaptcha(shell.model, CaptchaKind::Login); });
+    c.Spawn([&m] { FetchCaptcha(m, CaptchaKind::Login); });
     return;
   }
   StoreUser(reply);
@@ -76,27 +88,27 @@ void Login(Shell& shell) {
     return;
   }
 
-  shell.Spawn([&shell] { PostLoginSetup(shell); });
+  c.Spawn([&c] { PostLoginSetup(c); });
   m.SetTimerPeriod(kMain, kHeartbeatTimer, 1);
 
   if (m.Checked(kMain, kRemember)) {
     // Remember what was sent: the cipher of the trimmed password. Enciphering the untrimmed
     // box text would store a password the platform never accepted, and the next remembered
     // login with it would be refused.
-    if (password != remembered) shell.config.Write(kConfigPassword, sentPassword);
-    shell.config.Write(kConfigUserName, account);
+    if (password != remembered) c.config.Write(kConfigPassword, sentPassword);
+    c.config.Write(kConfigUserName, account);
   } else {
-    shell.config.Write(kConfigPassword, "");
-    shell.config.Write(kConfigUserName, "");
+    c.config.Write(kConfigPassword, "");
+    c.config.Write(kConfigUserName, "");
   }
 }
 
-void RememberSwitch(Shell& shell) {
-  shell.config.Write(kConfigRemember, shell.model.Checked(kMain, kRemember) ? "1" : "0");
+void RememberSwitch(WorkflowContext& c) {
+  c.config.Write(kConfigRemember, c.model.Checked(kMain, kRemember) ? "1" : "0");
 }
 
-void PostLoginSetup(Shell& shell) {
-  FormCatalogue& m = shell.model;
+void PostLoginSetup(WorkflowContext& c) {
+  FormCatalogue& m = c.model;
   ShowOnStrip(m, kStripName, Session().UserName());
 
   for (int page = 0; page <= kLastWorkingPage; ++page)
@@ -104,7 +116,5 @@ void PostLoginSetup(Shell& shell) {
   m.SetPageSelectable(kMain, kTabs, kLoginPage, false);
   m.SetTimerPeriod(kMain, kNoticeTimer, 100);
 
-  PostLoginHooks hooks = CurrentPostLoginHooks();
-  if (hooks.rechargeRemark) shell.Spawn(hooks.rechargeRemark);
-  if (hooks.regionList) shell.Spawn(hooks.regionList);
+  c.StartLoggedInActions();
 }

@@ -1,3 +1,5 @@
+#include "session/startup.h"
+
 #include <cmath>
 
 #include "net/connection_request.h"
@@ -5,21 +7,22 @@
 #include "script/json_document.h"
 #include "session/captcha.h"
 #include "session/session_state.h"
-#include "session/shell.h"
+#include "session/requests.h"
+#include "session/workflow_context.h"
 #include "session/units.h"
 #include "ui/grid_setup.h"
 #include "ui/model.h"
 #include "util/date_time.h"
 
-using namespace units;
+using namespace sms::session::units;
 
 namespace {
 
-void RestoreCredentials(Shell& shell) {
-  FormCatalogue& m = shell.model;
-  m.SetText(kMain, kPassword, shell.config.Read(kConfigPassword));
-  m.SetText(kMain, kAccount, shell.config.Read(kConfigUserName));
-  m.SetChecked(kMain, kRemember, shell.config.Read(kConfigRemember) == "1");
+void RestoreCredentials(WorkflowContext& c) {
+  FormCatalogue& m = c.model;
+  m.SetText(kMain, kPassword, c.config.Read(kConfigPassword));
+  m.SetText(kMain, kAccount, c.config.Read(kConfigUserName));
+  m.SetChecked(kMain, kRemember, c.config.Read(kConfigRemember) == "1");
 }
 
 void LockWorkingPages(FormCatalogue& m) {
@@ -54,25 +57,30 @@ void PrepareDatePickers(FormCatalogue& m) {
 
 }  // namespace
 
-void RunStartup(Shell& shell) {
-  FormCatalogue& m = shell.model;
-  const std::string url = "http://" + shell.platformHost + "/yui.ashx";
+void InstallStartup(WorkflowContext& c) {
+  c.On(kMain, "", EventKind::Created, [&c] { RunStartup(c); });
+  c.model.SetCloseQuery(kMain, [&m = c.model] { return MayCloseMainWindow(m); });
+}
+
+void RunStartup(WorkflowContext& c) {
+  FormCatalogue& m = c.model;
+  const std::string url = "http://" + c.platformHost + "/yui.ashx";
   Session().Set(&SessionTexts::endpointUrl, url);
   SetApiEndpoint(url);
 
-  shell.pool.Start(std::nullopt, 200);
+  c.pool.Start(std::nullopt, 200);
   m.SetCursor(kMain, kWindowPicker, "crosshair");
-  RestoreCredentials(shell);
+  RestoreCredentials(c);
   LockWorkingPages(m);
-  shell.Spawn([&shell] { FetchCaptcha(shell.model, CaptchaKind::Login); });
-  shell.Spawn([&shell] { GridSetup(shell.model); });
+  c.Spawn([&m] { FetchCaptcha(m, CaptchaKind::Login); });
+  c.Spawn([&m] { GridSetup(m); });
 
   // The parameters decide what the logged-out window shows, so start-up waits for them.
-  ApplyPlatformParameters(m, ApiCallRaw("{\"act\":\"PagPara\"}"));
+  ApplyPlatformParameters(m, CallPlatformRaw(m, "{\"act\":\"PagPara\"}"));
   ApplyRegistrationSwitch(m);
   PrepareDatePickers(m);
-  shell.Spawn([&shell] { FetchCaptcha(shell.model, CaptchaKind::Registration); });
-  shell.Spawn([&shell] { FetchPaymentPicture(shell.model); });
+  c.Spawn([&m] { FetchCaptcha(m, CaptchaKind::Registration); });
+  c.Spawn([&m] { FetchPaymentPicture(m); });
 }
 
 void ApplyPlatformParameters(FormCatalogue& m, const std::string& reply) {

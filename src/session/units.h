@@ -1,7 +1,7 @@
 #pragma once
 // Names of the windows and units the session works with, spelled once.
 
-namespace units {
+namespace sms::session::units {
 inline constexpr const char* kMain = "MainWindow";
 inline constexpr const char* kNotice = "NoticeWindow";
 inline constexpr const char* kIdentity = "IdentityCheckWindow";
@@ -50,4 +50,4 @@ inline constexpr const char* kApiName = "编辑框_api_name";
 inline constexpr const char* kShowApiName = "超级按钮8";
 inline constexpr const char* kApiHelp = "超级按钮12";
 inline constexpr const char* kWindowPicker = "超级按钮_刷新对接16";
-}  // namespace units
+}  // namespace sms::session::units

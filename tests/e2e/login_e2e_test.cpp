@@ -8,7 +8,8 @@
 #include "net/connection_request.h"
 #include "platform_sim.h"
 #include "session/session_state.h"
-#include "session/shell.h"
+#include "app/workflows.h"
+#include "session/workflow_context.h"
 #include "ui/catalogue_decl.h"
 #include "ui/hints.h"
 #include "ui/model.h"
@@ -38,26 +39,29 @@ class LoginEndToEnd : public ::testing::Test {
     InstallHints(*model);
   }
   void TearDown() override {
-    if (shell) {
-      EXPECT_TRUE(window.RunUntil([&] { return shell->BusyWorkers() == 0; }));
+    if (workflows) {
+      EXPECT_TRUE(window.RunUntil([&] { return Busy() == 0; }));
     }
-    shell.reset();
+    workflows.reset();
     model.reset();
     sim.Stop();
     std::filesystem::remove_all(folder_);
   }
   void StartClient() {
-    ShellOptions options;
+    // Installed as the client installs them, every folder included.
+    InstallOptions options;
     options.platformHost = host;
-    options.config = ConfigFile(folder_ / "Config.ini");
+    options.configFolder = folder_;
     options.quit = [] {};
-    shell = InstallSession(*model, options);
+    workflows = InstallWorkflows(*model, options);
     model->OpenMain(kMain);
     Settle();
   }
   void Settle() {
     ASSERT_TRUE(
-        window.RunUntil([&] { return shell->BusyWorkers() == 0; }, std::chrono::seconds(30)));
+        window.RunUntil([&] { return Busy() == 0; }, std::chrono::seconds(30)));
+  }
+  int Busy() { return workflows->Context().BusyWorkers();
   }
   // The simulator tells the text of a captcha it issued, as a person would read the picture.
   std::string ReadCaptcha(const std::string& id) {
@@ -86,7 +90,7 @@ class LoginEndToEnd : public ::testing::Test {
   ScriptedServices services;
   ManualWindowThread window;
   std::unique_ptr<FormCatalogue> model;
-  std::shared_ptr<Shell> shell;
+  std::unique_ptr<InstalledWorkflows> workflows;
   std::filesystem::path folder_;
 };
 

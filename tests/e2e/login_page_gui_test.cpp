@@ -16,7 +16,8 @@
 #include "platform_sim.h"
 #include "protocol/password_cipher.h"
 #include "session/session_state.h"
-#include "session/shell.h"
+#include "app/workflows.h"
+#include "session/workflow_context.h"
 #include "ui/qt/client_setup.h"
 #include "ui/qt/widgets.h"
 
@@ -59,15 +60,16 @@ TEST(LoginPageOnScreen, ShowsCaptchaAndRememberedAccountThenTheBalance) {
 
   std::unique_ptr<GuiClient> client = MakeGuiClient();
   FormCatalogue& model = *client->model;
-  ShellOptions options;
+  InstallOptions options;
   options.platformHost = host;
-  options.config = config;
+  options.configFolder = folder;
   options.quit = [] {};
-  std::shared_ptr<Shell> shell = InstallSession(model, options);
+  std::unique_ptr<InstalledWorkflows> workflows = InstallWorkflows(model, options);
+  WorkflowContext* shell = &workflows->Context();
   // However the test ends, no worker of the session may outlive the window model.
   struct WorkersDone {
     FormCatalogue& model;
-    Shell& shell;
+    WorkflowContext& shell;
     ~WorkersDone() {
       model.SetTimerPeriod(kMain, "时钟_更新余额", 0);
       EXPECT_TRUE(QTest::qWaitFor([&] { return shell.BusyWorkers() == 0; }, 20000));

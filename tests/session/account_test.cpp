@@ -1,16 +1,16 @@
 #include "session/account.h"
 
-#include "session_fixture.h"
+#include "support/workflow_test.h"
 
 namespace {
 
 const char* const kQuestion = "\\u60A8\\u7684\\u7236\\u4EB2\\u59D3\\u540D\\u662F\\uFF1F";
 const char* const kZhangSan = "\\u5F20\\u4E09";
 
-class AccountTest : public SessionTest {
+class AccountTest : public WorkflowTest {
  protected:
   void SetUp() override {
-    SessionTest::SetUp();
+    WorkflowTest::SetUp();
     platform.Reply("PagPara", "[{\"Para_Key\":\"U_Regist\",\"Para_Value\":\"1\"}]");
   }
   void FillRegistration() {

@@ -1,11 +1,11 @@
-#include "session_fixture.h"
+#include "support/workflow_test.h"
 
 namespace {
 
-class HeartbeatTest : public SessionTest {
+class HeartbeatTest : public WorkflowTest {
  protected:
   void SetUp() override {
-    SessionTest::SetUp();
+    WorkflowTest::SetUp();
     platform.Reply("PagPara",
                    "[{\"Para_Key\":\"U_Notice\",\"Para_Value\":\"今晚维护\\r\\n请留意\"}]");
   }

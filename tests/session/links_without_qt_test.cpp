@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "session/shell.h"
+#include "session/install.h"
 
 namespace {
 

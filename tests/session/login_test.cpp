@@ -2,26 +2,28 @@
 #include <fstream>
 
 #include "protocol/password_cipher.h"
-#include "session/post_login_hooks.h"
-#include "session_fixture.h"
+#include "support/workflow_test.h"
 
 namespace {
 
-class LoginTest : public SessionTest {
+class LoginTest : public WorkflowTest {
  protected:
   void SetUp() override {
-    SessionTest::SetUp();
+    WorkflowTest::SetUp();
     platform.Reply("PagPara", "[]");
   }
-  void TearDown() override {
-    SetRechargeRemarkQuery(nullptr);
-    SetRegionListQuery(nullptr);
-    SessionTest::TearDown();
+  // Two folders' "on logged in" actions, as the recharge and number pages add theirs.
+  void Install(WorkflowContext& c) override {
+    WorkflowTest::Install(c);
+    c.AddLoggedInAction([this] { ++recharge; });
+    c.AddLoggedInAction([this] { ++regions; });
   }
   void Press() {
     model->UserClick(kMainWindow, "超级按钮1");
     Settle();
   }
+  std::atomic<int> recharge{0}, regions{0};
+
   std::string LoginBody(const std::string& name, const std::string& password,
                         const std::string& captcha = "abcde") {
     return "{\"act\":\"Login\",\"VerifyCodeID\":\"" + Session().Get(&SessionTexts::loginCaptchaId) +
@@ -57,9 +59,6 @@ TEST_F(LoginTest, EachCheckStopsBeforeAnythingIsSent) {
 }
 
 TEST_F(LoginTest, AcceptedLoginFillsTheSessionAndUnlocksThePages) {
-  int recharge = 0, regions = 0;
-  SetRechargeRemarkQuery([&] { ++recharge; });
-  SetRegionListQuery([&] { ++regions; });
   Start();
   ScriptAcceptedLogin();
   TypeLogin(" abc ", " secret ", " abcd");  // blanks count for the checks, trimmed when sent

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "net/gbk.h"
-#include "session_fixture.h"
+#include "support/workflow_test.h"
 #include "util/date_time.h"
 
 namespace {
@@ -19,7 +19,7 @@ std::string Params(std::initializer_list<std::string> items) {
   return out + "]";
 }
 
-using StartupTest = SessionTest;
+using StartupTest = WorkflowTest;
 
 TEST_F(StartupTest, AppliesEveryKnownParameterAndFetchesThePictures) {
   platform.Reply("/pay.png", "PAYPICTURE");
@@ -128,7 +128,7 @@ TEST_F(StartupTest, RegistrationStaysOpenOnlyForExactlyOne) {
     platform.ClearReplies();
     platform.Reply("verifyCode", kPng);
     platform.Reply("PagPara", c.reply);
-    if (shell) Settle();
+    if (context) Settle();
     Start();
     EXPECT_EQ(model->Enabled(kMainWindow, "超级按钮2"), c.open) << c.reply;
     EXPECT_EQ(model->Text(kMainWindow, "超级按钮2"), c.open ? "注       册" : "注册功能已关闭")
@@ -176,7 +176,7 @@ TEST_F(StartupTest, RestoresRememberedCredentials) {
       out << Utf8ToGbk(c.file);
     }
     platform.Reply("PagPara", "[]");
-    if (shell) Settle();
+    if (context) Settle();
     Start();
     EXPECT_EQ(model->Text(kMainWindow, "编辑框_登陆账号"), c.account);
     EXPECT_EQ(model->Text(kMainWindow, "编辑框_登陆密码"), c.password);

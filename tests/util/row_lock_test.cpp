@@ -6,20 +6,11 @@
 #include <chrono>
 #include <thread>
 #include <vector>
+#include "support/wait_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-template <typename Pred>
-bool WaitUntil(Pred pred) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // Holds a lock on its own thread until told to let go.
 class Holder {

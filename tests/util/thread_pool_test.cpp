@@ -8,21 +8,12 @@
 #include <mutex>
 #include <thread>
 
-#include "util/window_thread_hooks.h"
+#include "support/scoped_hooks.h"
+#include "support/wait_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-template <typename Pred>
-bool WaitUntil(Pred pred) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // Tasks that block until the test opens the gate.
 struct Gate {
@@ -237,9 +228,10 @@ TEST(ThreadPool, PauseAndResumeNeedARunningPool) {
 TEST(ThreadPool, WaitTaskDoneKeepsWindowEventsFlowing) {
   std::atomic<int> processed{0};
   const auto window = std::this_thread::get_id();
-  SetWindowThreadHooks({.isWindowThread = [=] { return std::this_thread::get_id() == window; },
-                        .processEvents = [&] { ++processed; },
-                        .inputPending = [] { return false; }});
+  ScopedWindowThreadHooks hooks(
+      {.isWindowThread = [=] { return std::this_thread::get_id() == window; },
+       .processEvents = [&] { ++processed; },
+       .inputPending = [] { return false; }});
   ThreadPool pool;
   ASSERT_TRUE(pool.Start(1));
   pool.Pause();
@@ -248,7 +240,6 @@ TEST(ThreadPool, WaitTaskDoneKeepsWindowEventsFlowing) {
   EXPECT_GT(processed, 0);
   pool.Resume();
   EXPECT_TRUE(pool.WaitTaskDone(10000, true));
-  SetWindowThreadHooks({});
 }
 
 TEST(ThreadPool, StopFinishingTheQueue) {
@@ -324,9 +315,10 @@ TEST(ThreadPool, StopWithoutWaitingForBusyThreads) {
 TEST(ThreadPool, StopGivesUpAfterTheWaitTimeKeepingEventsFlowing) {
   std::atomic<int> processed{0};
   const auto window = std::this_thread::get_id();
-  SetWindowThreadHooks({.isWindowThread = [=] { return std::this_thread::get_id() == window; },
-                        .processEvents = [&] { ++processed; },
-                        .inputPending = [] { return false; }});
+  ScopedWindowThreadHooks hooks(
+      {.isWindowThread = [=] { return std::this_thread::get_id() == window; },
+       .processEvents = [&] { ++processed; },
+       .inputPending = [] { return false; }});
   ThreadPool pool;
   ASSERT_TRUE(pool.Start(1));
   Gate gate;
@@ -340,7 +332,6 @@ TEST(ThreadPool, StopGivesUpAfterTheWaitTimeKeepingEventsFlowing) {
   EXPECT_FALSE(finished);  // the wait ran out while the task was still at the gate
   EXPECT_GT(processed, 0);
   EXPECT_EQ(pool.PoolState(), ThreadPool::kStopped);
-  SetWindowThreadHooks({});
   gate.Open();
   EXPECT_TRUE(WaitUntil([&] { return finished.load(); }));
   EXPECT_TRUE(WaitUntil([&] { return pool.ThreadCount() == 0; }));

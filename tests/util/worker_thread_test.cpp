@@ -17,21 +17,12 @@
 #include <vector>
 
 #include "util/window_thread_hooks.h"
+#include "support/wait_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-template <typename Pred>
-bool WaitUntil(Pred pred, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = Clock::now() + limit;
-  while (!pred()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // A stand-in for the window layer: the test's own thread plays the window thread, and
 // "clicks" posted from elsewhere are handled when the hooks process events.

@@ -1,6 +1,8 @@
 #pragma once
-// A headless client: the window model on a manual window thread, the session's handlers, a
-// scripted desktop, a recording fake platform and a private Config.ini.
+// A headless client for workflow tests: the window model on a manual window thread, a scripted
+// desktop, a recording fake platform, a private Config.ini, and the workflows installed on a
+// context as the client installs them. A folder's tests override Install to add their own
+// folder after the session.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,8 @@
 #include "protocol/api_call.h"
 #include "session/config_file.h"
 #include "session/session_state.h"
-#include "session/shell.h"
+#include "session/install.h"
+#include "session/workflow_context.h"
 #include "support/fake_platform.h"
 #include "ui/catalogue_decl.h"
 #include "ui/hints.h"
@@ -21,7 +24,7 @@
 inline constexpr const char* kMainWindow = "MainWindow";
 inline constexpr const char* kPng = "\x89PNG\r\n\x1a\nfake";
 
-class SessionTest : public ::testing::Test {
+class WorkflowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Session().Reset();
@@ -36,9 +39,9 @@ class SessionTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (shell) {
-      EXPECT_TRUE(window.RunUntil([&] { return shell->BusyWorkers() == 0; }));
-      shell.reset();
+    if (context) {
+      EXPECT_TRUE(window.RunUntil([&] { return context->BusyWorkers() == 0; }));
+      context.reset();
     }
     model.reset();
     std::filesystem::remove_all(folder_);
@@ -47,14 +50,18 @@ class SessionTest : public ::testing::Test {
   std::filesystem::path ConfigPath() const { return folder_ / "Config.ini"; }
   ConfigFile Config() const { return ConfigFile(ConfigPath()); }
 
+  // The handlers the test works with; the session's by default.
+  virtual void Install(WorkflowContext& c) { InstallSession(c); }
+
   // Installs the handlers against `host` (the fake platform by default) and opens MainWindow,
   // which runs the start-up; returns once every start-up worker has finished.
   void Start(std::string host = {}) {
-    ShellOptions options;
+    WorkflowOptions options;
     options.platformHost = host.empty() ? "127.0.0.1:" + std::to_string(platform.port()) : host;
     options.config = Config();
     if (injectQuit) options.quit = [this] { ++quits; };
-    shell = InstallSession(*model, options);
+    context = WorkflowContext::Create(*model, options);
+    Install(*context);
     if (model->IsOpen(kMainWindow)) model->Close(kMainWindow);  // a second start in one test
     model->OpenMain(kMainWindow);
     Settle();
@@ -62,7 +69,7 @@ class SessionTest : public ::testing::Test {
 
   // Runs posted window work until every worker the session started has finished.
   void Settle() {
-    ASSERT_TRUE(window.RunUntil([&] { return shell->BusyWorkers() == 0; }));
+    ASSERT_TRUE(window.RunUntil([&] { return context->BusyWorkers() == 0; }));
   }
 
   // Replies for an accepted login of user abc with token tok.
@@ -93,7 +100,7 @@ class SessionTest : public ::testing::Test {
   ManualWindowThread window;
   std::unique_ptr<FormCatalogue> model;
   FakePlatform platform;
-  std::shared_ptr<Shell> shell;
+  std::shared_ptr<WorkflowContext> context;
   int quits = 0;
   bool injectQuit = true;  // false: the program's own way of ending
 

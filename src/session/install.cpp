@@ -1,0 +1,13 @@
+#include "session/install.h"
+
+#include "session/account.h"
+#include "session/heartbeat.h"
+#include "session/login.h"
+#include "session/startup.h"
+
+void InstallSession(WorkflowContext& context) {
+  InstallStartup(context);
+  InstallLogin(context);
+  InstallHeartbeat(context);
+  InstallAccount(context);
+}

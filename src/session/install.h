@@ -1,0 +1,6 @@
+#pragma once
+// The session folder's handlers: start-up and exit, login, heartbeat and timers, registration
+// and the account windows.
+class WorkflowContext;
+
+void InstallSession(WorkflowContext& context);

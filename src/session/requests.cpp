@@ -1,0 +1,32 @@
+#include "session/requests.h"
+
+#include "session/session_state.h"
+#include "ui/model.h"
+
+ApiEnvelope SessionEnvelope(std::string_view act) {
+  SessionTexts s = Session().Snapshot();
+  return ApiEnvelope(s.token, s.userName, act);
+}
+
+std::string CallPlatform(FormCatalogue& model, const ApiEnvelope& envelope, BodyMode mode) {
+  (void)model;  // PENDING-AWAIT
+  return ApiCall(envelope, mode);
+}
+
+std::string CallPlatformRaw(FormCatalogue& model, std::string_view body) {
+  (void)model;  // PENDING-AWAIT
+  return ApiCallRaw(body);
+}
+
+std::string ReplyMessageOrNoAnswer(std::string_view reply) {
+  if (reply.find('|') == std::string_view::npos) return kNoAnswerText;
+  return ReplyMessage(reply);
+}
+
+void Tell(FormCatalogue& model, std::string_view text, std::string_view owner) {
+  model.MessageBox(text, "提示", MessageIcon::Information, MessageButtons::Ok, owner);
+}
+
+void TellReply(FormCatalogue& model, std::string_view reply, std::string_view owner) {
+  Tell(model, ReplyMessageOrNoAnswer(reply), owner);
+}

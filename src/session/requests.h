@@ -1,0 +1,31 @@
+#pragma once
+// The few steps every workflow repeats around a platform request: the session envelope, the
+// exchange made from a handler, and the "提示" box that tells the user how it went.
+#include <string>
+#include <string_view>
+
+#include "protocol/api_call.h"
+
+class FormCatalogue;
+
+// Said wherever a request got no reply at all, instead of an empty box.
+inline constexpr const char* kNoAnswerText = "平台没有响应，请检查网络后重试";
+
+// Token, Name and act of the logged-in session: the head of almost every envelope.
+ApiEnvelope SessionEnvelope(std::string_view act);
+
+// ApiCall for a handler. On the window thread the window keeps drawing and running its timers
+// while the request is under way, but takes no input until the reply is there; on a worker it
+// is a plain ApiCall.
+std::string CallPlatform(FormCatalogue& model, const ApiEnvelope& envelope, BodyMode mode);
+std::string CallPlatformRaw(FormCatalogue& model, std::string_view body);
+
+// The message to show for a reply: the platform's own message (the text after the last "|"),
+// or kNoAnswerText when nothing usable came back (no reply, or no "|" in it).
+std::string ReplyMessageOrNoAnswer(std::string_view reply);
+
+// The usual information box captioned "提示", owned by `owner`.
+void Tell(FormCatalogue& model, std::string_view text, std::string_view owner = "MainWindow");
+// Tell(ReplyMessageOrNoAnswer(reply)).
+void TellReply(FormCatalogue& model, std::string_view reply,
+               std::string_view owner = "MainWindow");

@@ -1,0 +1,74 @@
+#pragma once
+// What every workflow folder needs to plug into the client: the window model, the session's
+// config and platform host, detached workers that can be counted and waited for, the worker
+// pool, and the actions to run once a user has logged in. Each folder has one
+// Install<Folder>(context) that registers its handlers through On() and keeps its own state.
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "session/config_file.h"
+#include "ui/model.h"
+#include "util/thread_pool.h"
+
+struct WorkflowOptions {
+  // Host of the platform endpoint, optionally with ":port".
+  std::string platformHost = SMS_PLATFORM_HOST;
+  // Config.ini; by default ConfigFile::Default().
+  std::optional<ConfigFile> config;
+  // Ends the program (after a password change). By default closes every window without asking.
+  std::function<void()> quit;
+};
+
+class WorkflowContext : public std::enable_shared_from_this<WorkflowContext> {
+ public:
+  // Always held by a shared_ptr: workers keep the context alive while they run.
+  static std::shared_ptr<WorkflowContext> Create(FormCatalogue& model, WorkflowOptions options);
+  ~WorkflowContext();
+  WorkflowContext(const WorkflowContext&) = delete;
+  WorkflowContext& operator=(const WorkflowContext&) = delete;
+
+  FormCatalogue& model;
+  const std::string platformHost;
+  const ConfigFile config;
+  const std::function<void()> quit;
+  // Started at start-up, stopped when the context goes; it gets no work.
+  ThreadPool pool;
+
+  // The logged-in user, as the platform knows him (empty before login).
+  std::string Token() const;
+  std::string UserName() const;
+
+  // Attaches a handler to an event of the model. It runs only while the context lives, so a
+  // handler may use the context (and anything its folder's Install made) by reference.
+  void On(std::string_view window, std::string_view unit, EventKind kind,
+          std::function<void(const Event&)> handler);
+  void On(std::string_view window, std::string_view unit, EventKind kind,
+          std::function<void()> handler);
+
+  // Runs work on a detached worker and counts it, so tests and shutdown can wait for the
+  // workers the workflows started. False when no thread could be started.
+  bool Spawn(std::function<void()> work);
+  int BusyWorkers() const;
+  // Waits until no spawned worker runs; false at the deadline.
+  bool WaitForWorkers(int timeoutMs) const;
+
+  // Actions an accepted login starts, each on its own worker, in the order they were added
+  // (the recharge remark, the region lists...). Folders add theirs while installing.
+  void AddLoggedInAction(std::function<void()> action);
+  void StartLoggedInActions();
+
+ private:
+  WorkflowContext(FormCatalogue& model, WorkflowOptions options);
+
+  mutable std::mutex lock_;
+  mutable std::condition_variable idle_;
+  int busy_ = 0;
+  std::vector<std::function<void()>> loggedIn_;
+  std::vector<int> handlerIds_;
+};
