@@ -1,5 +1,7 @@
 #include "app/workflows.h"
 
+#include "projects/install.h"
+#include "receive/install.h"
 #include "session/install.h"
 #include "session/workflow_context.h"
 
@@ -17,5 +19,7 @@ std::unique_ptr<InstalledWorkflows> InstallWorkflows(FormCatalogue& model,
   std::shared_ptr<WorkflowContext> context = WorkflowContext::Create(model, std::move(o));
   // Every folder adds its handlers here, the session first: the others build on its start-up.
   InstallSession(*context);
+  sms::projects::InstallProjects(*context);
+  sms::receive::InstallReceive(*context);
   return std::make_unique<InstalledWorkflows>(std::move(context));
 }

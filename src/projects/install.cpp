@@ -1,0 +1,7 @@
+#include "projects/install.h"
+
+namespace sms::projects {
+
+void InstallProjects(WorkflowContext&) {}
+
+}  // namespace sms::projects

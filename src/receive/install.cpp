@@ -1,0 +1,13 @@
+#include "receive/install.h"
+
+#include "receive/number_actions.h"
+#include "receive/take_numbers.h"
+
+namespace sms::receive {
+
+void InstallReceive(WorkflowContext& context) {
+  InstallTakeNumbers(context);
+  InstallNumberActions(context);
+}
+
+}  // namespace sms::receive

@@ -1,0 +1,7 @@
+#include "receive/take_numbers.h"
+
+namespace sms::receive {
+
+void InstallTakeNumbers(WorkflowContext&) {}
+
+}  // namespace sms::receive
