@@ -5,6 +5,8 @@
 
 #include "net/text.h"
 #include "protocol/api_call.h"
+#include "protocol/password_cipher.h"
+#include "session/config_file.h"
 #include "session/captcha.h"
 #include "session/session_state.h"
 #include "session/requests.h"
@@ -117,10 +119,20 @@ void SaveProfile(FormCatalogue& m) {
       .SetEscaped("User_QQ", m.Text(kProfile, "编辑框3"))
       .SetEscaped("User_Email", m.Text(kProfile, "编辑框4"));
   const std::string reply = CallPlatform(m, envelope, BodyMode::FieldEscape);
-  if (reply == "1|")
-    Tell(m, "修改成功", kProfile);
-  else
+  if (reply != "1|") {
     TellReply(m, reply, kProfile);
+    return;
+  }
+  // The platform now holds these values: the next opening of the profile must show them, and
+  // a second save must not send the old ones back.
+  Session().Update([&](SessionTexts& t) {
+    t.telephone = m.Text(kProfile, "编辑框2");
+    t.qqNumber = m.Text(kProfile, "编辑框3");
+    t.email = m.Text(kProfile, "编辑框4");
+    t.personalName = m.Text(kProfile, "编辑框5");
+    t.paymentAccount = m.Text(kProfile, "编辑框6");
+  });
+  Tell(m, "修改成功", kProfile);
 }
 
 void FillChangePassword(FormCatalogue& m) {
@@ -141,6 +153,9 @@ void ChangePassword(WorkflowContext& c) {
   envelope.SetEscaped("User_Name", Session().UserName()).SetEscaped("User_Password", password);
   const std::string reply = CallPlatform(m, envelope, BodyMode::FieldEscape);
   if (reply == "1|") {
+    // A remembered password is now the wrong one: the next start would fill in a password
+    // the platform refuses. Remember the new one instead (the cipher of what was sent).
+    if (!c.config.Read(kConfigPassword).empty()) c.config.Write(kConfigPassword, PasswordCipher(password));
     Tell(m, "修改成功,请重新登录", kChangePassword);
     c.quit();
   } else {

@@ -33,4 +33,6 @@ void FetchCaptcha(FormCatalogue& model, CaptchaKind kind) {
   namespace u = sms::session::units;
   model.SetPicture(u::kMain, login ? u::kLoginCaptchaPicture : u::kRegistrationCaptchaPicture,
                    std::move(picture));
+  // The text typed for the old picture is wrong for the new one.
+  model.SetText(u::kMain, login ? u::kLoginCaptcha : u::kRegistrationCaptcha, "");
 }

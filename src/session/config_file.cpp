@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -87,6 +88,9 @@ std::filesystem::path ProgramFolder() {
 }
 
 std::filesystem::path UserConfigFolder() {
+  // The desktop's own rule: $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+    return std::filesystem::path(xdg) / "smsclient";
   const passwd* pw = ::getpwuid(::getuid());
   if (!pw || !pw->pw_dir || !*pw->pw_dir) return {};
   return std::filesystem::path(pw->pw_dir) / ".config" / "smsclient";
@@ -153,14 +157,20 @@ ConfigFile::ConfigFile(std::filesystem::path path) : readPath_(path), writePath_
 ConfigFile::ConfigFile(std::filesystem::path readPath, std::filesystem::path writePath)
     : readPath_(std::move(readPath)), writePath_(std::move(writePath)) {}
 
-ConfigFile ConfigFile::Default() {
-  std::filesystem::path beside = ProgramFolder() / "Config.ini";
+ConfigFile ConfigFile::Default() { return Locate(ProgramFolder(), UserConfigFolder()); }
+
+ConfigFile ConfigFile::Locate(const std::filesystem::path& programFolder,
+                              const std::filesystem::path& userFolder) {
+  std::filesystem::path beside = programFolder / "Config.ini";
   std::error_code ec;
-  bool fileWritable = !std::filesystem::exists(beside, ec) || ::access(beside.c_str(), W_OK) == 0;
-  if (WritableFolder(beside.parent_path()) && fileWritable) return ConfigFile(beside);
-  std::filesystem::path user = UserConfigFolder();
-  if (user.empty()) return ConfigFile(beside);
-  return ConfigFile(beside, user / "Config.ini");
+  const bool portable = !programFolder.empty() && std::filesystem::exists(beside, ec);
+  if (userFolder.empty()) return ConfigFile(beside);
+  if (!portable) return ConfigFile(userFolder / "Config.ini");
+  // A portable copy keeps its file beside the program; one that cannot be written there is
+  // still read from there until the first write goes to the user's folder.
+  if (WritableFolder(programFolder) && ::access(beside.c_str(), W_OK) == 0)
+    return ConfigFile(beside);
+  return ConfigFile(beside, userFolder / "Config.ini");
 }
 
 std::string ConfigFile::Read(const std::string& key) const {

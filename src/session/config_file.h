@@ -24,9 +24,13 @@ class ConfigFile {
  public:
   // Reads and writes exactly this file.
   explicit ConfigFile(std::filesystem::path path);
-  // Config.ini beside the program; where that folder is not writable, the user's configuration
-  // folder (~/.config/smsclient), still reading the copy beside the program until one is written.
+  // The user's Config.ini ($XDG_CONFIG_HOME/smsclient, or ~/.config/smsclient), so every build
+  // and an installed copy share one remembered account; a Config.ini that already exists beside
+  // the program (a portable copy) is used instead.
   static ConfigFile Default();
+  // The same choice for given folders (Default passes the program's and the user's).
+  static ConfigFile Locate(const std::filesystem::path& programFolder,
+                           const std::filesystem::path& userFolder);
 
   // Section 信息. Failures read as the empty text.
   std::string Read(const std::string& key) const;

@@ -1,6 +1,8 @@
 #include "session/startup.h"
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "net/connection_request.h"
 #include "protocol/api_call.h"
@@ -32,9 +34,10 @@ void LockWorkingPages(FormCatalogue& m) {
 }
 
 void ApplyRegistrationSwitch(FormCatalogue& m) {
-  if (Session().Get(&SessionTexts::registrationSwitch) == "1") return;
-  m.SetCaption(kMain, kRegisterButton, "注册功能已关闭");
-  m.SetEnabled(kMain, kRegisterButton, false);
+  const bool open = Session().Get(&SessionTexts::registrationSwitch) == "1";
+  const UnitDecl* design = m.Design(kMain, kRegisterButton);
+  m.SetCaption(kMain, kRegisterButton, open && design ? design->text : "注册功能已关闭");
+  m.SetEnabled(kMain, kRegisterButton, open);
 }
 
 // The detail pages query whole days: from 00:00:00 of the first day to 23:59:59 of the last.
@@ -55,14 +58,54 @@ void PrepareDatePickers(FormCatalogue& m) {
   m.SetDateValue(kMain, "日期框6", dayOf("日期框6") + lastSecond);
 }
 
+// Whether the platform's parameters have arrived, and a retry under way.
+struct StartupState {
+  std::atomic<bool> parametersKnown{false};
+  std::atomic<bool> retrying{false};
+};
+
+constexpr const char* kRetryTimer = "platform-parameters-retry";
+
+// Asks for the parameters again on a worker; when they arrive, the logged-out window gets
+// everything start-up would have given it: caption, heading, registration switch, captcha
+// pictures and the payment picture.
+void RetryPlatformParameters(WorkflowContext& c, const std::shared_ptr<StartupState>& state) {
+  if (state->parametersKnown || state->retrying.exchange(true)) return;
+  c.Spawn([&c, state] {
+    FormCatalogue& m = c.model;
+    const UnitDecl* heading = m.Design(kMain, kLoginTitle);
+    if (heading) m.SetCaption(kMain, kLoginTitle, heading->text);
+    if (ApplyPlatformParameters(m, ApiCallRaw("{\"act\":\"PagPara\"}"))) {
+      state->parametersKnown = true;
+      m.Thread().SetTimer(kRetryTimer, 0, {});
+      ApplyRegistrationSwitch(m);
+      FetchCaptcha(m, CaptchaKind::Login);
+      FetchCaptcha(m, CaptchaKind::Registration);
+      FetchPaymentPicture(m);
+    } else {
+      m.SetCaption(kMain, kLoginTitle, kPlatformUnreachableTitle);
+    }
+    state->retrying = false;
+  });
+}
+
+void RunStartup(WorkflowContext& c, const std::shared_ptr<StartupState>& state);
+
 }  // namespace
 
 void InstallStartup(WorkflowContext& c) {
-  c.On(kMain, "", EventKind::Created, [&c] { RunStartup(c); });
+  auto state = std::make_shared<StartupState>();
+  c.On(kMain, "", EventKind::Created, [&c, state] { RunStartup(c, state); });
   c.model.SetCloseQuery(kMain, [&m = c.model] { return MayCloseMainWindow(m); });
+  // A user who clicks for a new captcha or tries to log in wants the platform now: ask at once
+  // instead of waiting for the next retry.
+  for (const char* unit : {kLoginCaptchaPicture, kRegistrationCaptchaPicture, kLoginButton})
+    c.On(kMain, unit, EventKind::Click, [&c, state] { RetryPlatformParameters(c, state); });
 }
 
-void RunStartup(WorkflowContext& c) {
+namespace {
+
+void RunStartup(WorkflowContext& c, const std::shared_ptr<StartupState>& state) {
   FormCatalogue& m = c.model;
   const std::string url = "http://" + c.platformHost + "/yui.ashx";
   Session().Set(&SessionTexts::endpointUrl, url);
@@ -76,16 +119,25 @@ void RunStartup(WorkflowContext& c) {
   c.Spawn([&m] { GridSetup(m); });
 
   // The parameters decide what the logged-out window shows, so start-up waits for them.
-  ApplyPlatformParameters(m, CallPlatformRaw(m, "{\"act\":\"PagPara\"}"));
+  state->parametersKnown = ApplyPlatformParameters(m, CallPlatformRaw(m, "{\"act\":\"PagPara\"}"));
+  if (!state->parametersKnown) {
+    m.SetCaption(kMain, kLoginTitle, kPlatformUnreachableTitle);
+    std::weak_ptr<WorkflowContext> weak = c.weak_from_this();
+    m.Thread().SetTimer(kRetryTimer, kParameterRetryMs, [weak, state] {
+      if (std::shared_ptr<WorkflowContext> alive = weak.lock()) RetryPlatformParameters(*alive, state);
+    });
+  }
   ApplyRegistrationSwitch(m);
   PrepareDatePickers(m);
   c.Spawn([&m] { FetchCaptcha(m, CaptchaKind::Registration); });
   c.Spawn([&m] { FetchPaymentPicture(m); });
 }
 
-void ApplyPlatformParameters(FormCatalogue& m, const std::string& reply) {
+}  // namespace
+
+bool ApplyPlatformParameters(FormCatalogue& m, const std::string& reply) {
   JsonDocument doc;
-  if (!doc.Parse(reply)) return;
+  if (!doc.Parse(reply) || doc.TypeOf("") != JsonDocument::kArray) return false;
   const int count = doc.Count("");
   for (int i = 0; i < count; ++i) {
     std::string at = "[";  // built in steps: GCC 12 at -O3 misreads "[" + std::to_string(i)
@@ -109,6 +161,7 @@ void ApplyPlatformParameters(FormCatalogue& m, const std::string& reply) {
       Session().Set(&SessionTexts::registrationSwitch, value);
     }
   }
+  return true;
 }
 
 void FetchPaymentPicture(FormCatalogue& m) {

@@ -7,12 +7,17 @@
 class FormCatalogue;
 class WorkflowContext;
 
-// Attaches start-up (run by MainWindow's creation) and the close request.
+// Attaches start-up (run by MainWindow's creation) and the close request. When the platform
+// does not answer at start-up, its parameters are asked for again every 10 s, and at once when
+// the user clicks a captcha picture or the login button, until they arrive.
 void InstallStartup(WorkflowContext& context);
 
-void RunStartup(WorkflowContext& context);
-// Applies a PagPara reply; a reply that is not a JSON array applies nothing.
-void ApplyPlatformParameters(FormCatalogue& model, const std::string& reply);
+// Said by the login page's heading while the platform's parameters have not arrived.
+inline constexpr const char* kPlatformUnreachableTitle = "无法连接平台，正在重试…";
+inline constexpr int kParameterRetryMs = 10000;
+
+// Applies a PagPara reply; a reply that is not a JSON array applies nothing and gives false.
+bool ApplyPlatformParameters(FormCatalogue& model, const std::string& reply);
 // Downloads the payment picture into the recharge page (also the recharge page's refresh).
 void FetchPaymentPicture(FormCatalogue& model);
 // The main window's close request: true lets it close.

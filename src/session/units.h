@@ -18,6 +18,7 @@ inline constexpr const char* kPassword = "编辑框_登陆密码";
 inline constexpr const char* kLoginCaptcha = "编辑框_登陆验证码";
 inline constexpr const char* kLoginCaptchaPicture = "图片框2";
 inline constexpr const char* kRegistrationCaptchaPicture = "图片框3";
+inline constexpr const char* kRegistrationCaptcha = "编辑框_zc验证码";
 inline constexpr const char* kRemember = "选择框1";
 inline constexpr const char* kLoginButton = "超级按钮1";
 inline constexpr const char* kLoginTitle = "透明标签_用户端标题";

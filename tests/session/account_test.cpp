@@ -1,5 +1,8 @@
 #include "session/account.h"
 
+#include <functional>
+
+#include "protocol/password_cipher.h"
 #include "support/workflow_test.h"
 
 namespace {
@@ -141,6 +144,7 @@ TEST_F(AccountTest, ThePlaceholderQuestionIsSentLikeAnyOther) {
 
 TEST_F(AccountTest, ProfileEditAndPasswordChange) {
   StartAndLogIn();
+  Config().Write("密码", PasswordCipher("secret"));  // remembered at the login
   platform.Reply("QueryApiName", "1|API");
   platform.Reply("UserEdit", "1|");
   platform.Reply("UpdateUserPassword", "1|");
@@ -202,8 +206,38 @@ TEST_F(AccountTest, ProfileEditAndPasswordChange) {
   EXPECT_EQ(quitsWhileMessage, 0);
   EXPECT_EQ(quits, 1);
   EXPECT_EQ(window.PendingModalActions(), 0u);
-  // The session keeps the details from the login.
-  EXPECT_EQ(Session().Get(&SessionTexts::telephone), "13800000000");
+  // The session holds what the platform accepted, and the remembered password is the new one.
+  EXPECT_EQ(Session().Get(&SessionTexts::telephone), "13900000000");
+  EXPECT_EQ(Session().Get(&SessionTexts::email), "new box@qq.com");
+  EXPECT_EQ(Config().Read("密码"), PasswordCipher("new pw!"));
+}
+
+TEST_F(AccountTest, AReopenedProfileShowsWhatWasSavedAndSavesItAgain) {
+  StartAndLogIn();
+  platform.Reply("QueryApiName", "1|API");
+  platform.Reply("UserEdit", "1|");
+  std::vector<std::string> reopened;
+  auto openProfile = [&](std::function<void()> inProfile) {
+    window.QueueModalAction([&] { model->UserClick("IdentityCheckWindow", "超级按钮1"); });
+    window.QueueModalAction(std::move(inProfile));
+    model->UserClick(kMainWindow, "透明标签_修改密码");
+    Settle();
+  };
+  openProfile([&] {
+    model->SetText("ProfileWindow", "编辑框2", "13900000000");
+    model->UserClick("ProfileWindow", "超级按钮2");
+    model->UserClick("ProfileWindow", "超级按钮3");
+  });
+  openProfile([&] {
+    reopened.push_back(model->Text("ProfileWindow", "编辑框2"));
+    model->SetText("ProfileWindow", "编辑框3", "10002");
+    model->UserClick("ProfileWindow", "超级按钮2");
+    model->UserClick("ProfileWindow", "超级按钮3");
+  });
+  EXPECT_EQ(reopened, std::vector<std::string>{"13900000000"});
+  ASSERT_EQ(platform.Requests("UserEdit").size(), 2u);
+  EXPECT_EQ(platform.Requests("UserEdit")[1].Field("User_Tel"), "13900000000");
+  EXPECT_EQ(platform.Requests("UserEdit")[1].Field("User_QQ"), "10002");
 }
 
 TEST_F(AccountTest, APasswordChangeEndsTheProgramFromInsideItsDialogs) {
@@ -249,6 +283,9 @@ TEST_F(AccountTest, RefusedEditsShowThePlatformsMessageAndKeepTheWindowOpen) {
   Settle();
   EXPECT_EQ(services.messages.Texts(), (std::vector<std::string>{"手机号格式错误", "x"}));
   EXPECT_EQ(quits, 0);
+  // Nothing was accepted: the session and the remembered password stay as they were.
+  EXPECT_EQ(Session().Get(&SessionTexts::telephone), "13800000000");
+  EXPECT_EQ(Config().Read("密码"), "");
 }
 
 TEST_F(AccountTest, TheProfileLinkDoesNothingBeforeLogin) {

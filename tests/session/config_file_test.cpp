@@ -111,6 +111,25 @@ TEST_F(ConfigFileOnDisk, APlaceThatCannotBeWrittenFailsQuietly) {
   EXPECT_TRUE(std::filesystem::is_directory(folder_ / "Config.ini"));
 }
 
+TEST_F(ConfigFileOnDisk, LivesInTheUsersFolderUnlessACopyIsBesideTheProgram) {
+  const std::filesystem::path program = folder_ / "bin", user = folder_ / "config" / "smsclient";
+  std::filesystem::create_directories(program);
+  // No file beside the program: every build and an installed copy share the user's file.
+  ConfigFile shared = ConfigFile::Locate(program, user);
+  EXPECT_EQ(shared.ReadPath(), user / "Config.ini");
+  EXPECT_EQ(shared.WritePath(), user / "Config.ini");
+  ASSERT_TRUE(shared.Write("用户名", "abc"));
+  struct stat st {};
+  ASSERT_EQ(::stat(user.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(std::filesystem::exists(program / "Config.ini"));
+  // A portable copy keeps its own file.
+  std::ofstream(program / "Config.ini") << "[信息]\n";
+  ConfigFile portable = ConfigFile::Locate(program, user);
+  EXPECT_EQ(portable.WritePath(), program / "Config.ini");
+  EXPECT_EQ(portable.Read("用户名"), "");
+}
+
 TEST_F(ConfigFileOnDisk, MissingFileReadsEmpty) {
   EXPECT_EQ(ConfigFile(folder_ / "none" / "Config.ini").Read("密码"), "");
 }

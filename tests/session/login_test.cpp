@@ -1,10 +1,15 @@
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
+#include <string_view>
 
 #include "protocol/password_cipher.h"
 #include "support/workflow_test.h"
 
 namespace {
+
+using namespace std::string_view_literals;
 
 class LoginTest : public WorkflowTest {
  protected:
@@ -215,41 +220,75 @@ TEST_F(LoginTest, ClickingACaptchaFetchesANewOneAndOnlyTheLatestIsSent) {
             fetches[3].Field("verifyCodeID"));
 }
 
+TEST_F(LoginTest, ANewCaptchaPictureEmptiesTheTextTypedForTheOldOne) {
+  Start();
+  platform.Reply("Login", "0|验证码错误");
+  model->SetText(kMainWindow, "编辑框_zc验证码", "zzzzz");
+  model->UserClick(kMainWindow, "图片框3");
+  Settle();
+  EXPECT_EQ(model->Text(kMainWindow, "编辑框_zc验证码"), "");
+  TypeLogin("abc", "secret", "wrong");
+  Press();  // refused: a new picture comes
+  EXPECT_EQ(services.messages.Texts(), std::vector<std::string>{"验证码错误"});
+  EXPECT_EQ(platform.Requests("verifyCode").size(), 4u);
+  EXPECT_EQ(model->Text(kMainWindow, "编辑框_登陆验证码"), "");
+  EXPECT_EQ(model->Text(kMainWindow, "编辑框_登陆账号"), "abc");
+}
+
 TEST_F(LoginTest, ALateCaptchaPictureNeverReplacesTheCurrentOne) {
   Start();
-  // The first of two overlapping fetches answers last.
+  // The first of two overlapping fetches answers last: it is held until the second one's
+  // picture is on the form.
   std::atomic<int> fetches{0};
+  std::mutex gateLock;
+  std::condition_variable gateOpened;
+  bool gateOpen = false;
+  std::atomic<bool> firstHeld{false};
+  std::string heldId;  // written before firstHeld is set
   platform.Handle("verifyCode", [&](const RecordedRequest& r) {
-    FakeReply reply = FakeReply::Text("picture of " + r.Field("verifyCodeID"));
-    if (fetches++ == 0) reply.delay = std::chrono::milliseconds(500);
-    return reply;
+    if (fetches++ == 0) {
+      std::unique_lock<std::mutex> hold(gateLock);
+      heldId = r.Field("verifyCodeID");
+      firstHeld = true;
+      gateOpened.wait_for(hold, std::chrono::seconds(10), [&] { return gateOpen; });
+    }
+    return FakeReply::Text("picture of " + r.Field("verifyCodeID"));
   });
   model->UserClick(kMainWindow, "图片框2");
-  ASSERT_TRUE(platform.WaitForRequest("verifyCode", 2));
+  ASSERT_TRUE(window.RunUntil([&] { return firstHeld.load(); }));
   model->UserClick(kMainWindow, "图片框2");
+  ASSERT_TRUE(window.RunUntil([&] {
+    return model->Picture(kMainWindow, "图片框2").bytes ==
+           "picture of " + Session().Get(&SessionTexts::loginCaptchaId);
+  }));
+  {
+    std::lock_guard<std::mutex> hold(gateLock);
+    gateOpen = true;
+  }
+  gateOpened.notify_all();
   Settle();
   ASSERT_EQ(fetches, 2);
   EXPECT_EQ(model->Picture(kMainWindow, "图片框2").bytes,
             "picture of " + Session().Get(&SessionTexts::loginCaptchaId));
-  EXPECT_EQ(platform.Requests("verifyCode").back().Field("verifyCodeID"),
-            Session().Get(&SessionTexts::loginCaptchaId));
+  EXPECT_NE(heldId, Session().Get(&SessionTexts::loginCaptchaId));
 }
 
 TEST_F(LoginTest, AConfigThatIsNotGbkOrCannotBeWrittenDoesNotStopTheLogin) {
   const struct {
     const char* what;
     bool folder;        // a folder where the file should be: nothing can be read or written
-    const char* bytes;  // otherwise the file's bytes
+    std::string_view bytes;  // otherwise the file's bytes, a zero byte among them
   } cases[] = {
-      {"folder", true, nullptr},
-      {"not GBK", false, "\xff\xfe[\x80\x81]\n\xd3\xc3=\xff\n\x00\x81\n"},
+      {"folder", true, {}},
+      {"not GBK", false, "\xff\xfe[\x80\x81]\n\xd3\xc3=\xff\n\x00\x81\n"sv},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(ConfigPath());
     if (c.folder) {
       std::filesystem::create_directories(ConfigPath());
     } else {
-      std::ofstream(ConfigPath(), std::ios::binary) << c.bytes;
+      std::ofstream(ConfigPath(), std::ios::binary).write(c.bytes.data(), c.bytes.size());
+      ASSERT_EQ(std::filesystem::file_size(ConfigPath()), c.bytes.size()) << c.what;
     }
     Session().Reset();
     Start();

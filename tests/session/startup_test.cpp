@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "net/gbk.h"
+#include "session/startup.h"
 #include "support/workflow_test.h"
 #include "util/date_time.h"
 
@@ -153,6 +155,52 @@ TEST_F(StartupTest, WithoutAPlatformStartUpFinishesQuietly) {
   EXPECT_TRUE(model->PageSelectable(kMainWindow, "高级选择夹1", 7));
   EXPECT_EQ(services.messages.Count(), 0u);
   EXPECT_EQ(platform.RequestCount(), 0u);
+  // The heading says why the page is empty.
+  EXPECT_EQ(model->Text(kMainWindow, "透明标签_用户端标题"), kPlatformUnreachableTitle);
+}
+
+TEST_F(StartupTest, APlatformThatComesBackLaterStillGivesItsParametersAndPictures) {
+  const struct {
+    const char* trigger;
+    std::function<void()> act;
+  } cases[] = {
+      {"the retry timer", [this] { window.Advance(kParameterRetryMs); }},
+      {"a captcha click", [this] { model->UserClick(kMainWindow, "图片框2"); }},
+      {"the login button", [this] { model->UserClick(kMainWindow, "超级按钮1"); }},
+  };
+  for (const auto& c : cases) {
+    Session().Reset();
+    platform.ClearReplies();
+    platform.Reply("verifyCode", "");     // the platform is down: nothing useful comes back
+    platform.Reply("PagPara", "<html>");  // a proxy's error page is no parameter list
+    if (context) Settle();
+    Start();
+    ASSERT_EQ(model->Text(kMainWindow, "透明标签_用户端标题"), kPlatformUnreachableTitle);
+    // Still down at the first retry: the heading keeps saying so.
+    window.Advance(kParameterRetryMs);
+    Settle();
+    EXPECT_EQ(model->Text(kMainWindow, "透明标签_用户端标题"), kPlatformUnreachableTitle);
+
+    platform.ClearReplies();
+    platform.Reply("verifyCode", kPng);
+    platform.Reply("PagPara", Params({Param("U_FormText", "ABC"), Param("U_Regist", "1")}));
+    const size_t captchasBefore = platform.Requests("verifyCode").size();
+    c.act();
+    Settle();
+    EXPECT_EQ(model->Title(kMainWindow), "[用户端]ABC") << c.trigger;
+    EXPECT_EQ(model->Text(kMainWindow, "透明标签_用户端标题"), "用户端") << c.trigger;
+    EXPECT_TRUE(model->Enabled(kMainWindow, "超级按钮2")) << c.trigger;
+    EXPECT_EQ(model->Text(kMainWindow, "超级按钮2"), "注       册") << c.trigger;
+    EXPECT_EQ(model->Picture(kMainWindow, "图片框2").bytes, kPng) << c.trigger;
+    EXPECT_EQ(model->Picture(kMainWindow, "图片框3").bytes, kPng) << c.trigger;
+    EXPECT_GE(platform.Requests("verifyCode").size(), captchasBefore + 2) << c.trigger;
+    // Once they have arrived, nobody asks again.
+    const size_t asked = platform.Requests("PagPara").size();
+    window.Advance(3 * kParameterRetryMs);
+    Settle();
+    EXPECT_EQ(platform.Requests("PagPara").size(), asked) << c.trigger;
+    model->Close(kMainWindow);
+  }
 }
 
 TEST_F(StartupTest, RestoresRememberedCredentials) {

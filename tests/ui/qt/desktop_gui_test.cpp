@@ -77,8 +77,11 @@ TEST_F(DesktopTest, TimersTickUntilStoppedAndCanBeRearmedFromWorkers) {
   EXPECT_TRUE(on_gui);
   thread.SetTimer("时钟_测试", 0, {});
   const int stopped_at = ticks;
-  // After a stop no tick arrives even when events keep flowing.
-  QTest::qWait(30);
+  // After a stop no tick arrives, while a second timer of the same period ticks five times.
+  std::atomic<int> witness{0};
+  thread.SetTimer("时钟_对照", 5, [&] { ++witness; });
+  ASSERT_TRUE(WaitFor([&] { return witness >= 5; }));
+  thread.SetTimer("时钟_对照", 0, {});
   EXPECT_EQ(ticks, stopped_at);
   // Re-arming replaces the old tick routine.
   std::atomic<int> other{0};
