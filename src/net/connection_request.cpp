@@ -8,6 +8,8 @@
 #include "net/text.h"
 #include "net/url.h"
 
+using namespace sms::text;
+
 ConnectionResponse SendConnectionRequest(ConnectionRequest& request) {
   ConnectionResponse response;
   InitHttpTransport();

@@ -7,6 +7,8 @@
 
 #include "net/text.h"
 
+using namespace sms::text;
+
 namespace {
 
 // One conversion descriptor for the length of a call; iconv_t is not shareable between

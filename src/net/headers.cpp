@@ -4,6 +4,8 @@
 
 #include "net/text.h"
 
+using namespace sms::text;
+
 namespace {
 
 std::string Capitalise(std::string piece) {

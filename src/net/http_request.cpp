@@ -9,6 +9,8 @@
 #include "net/http_transport.h"
 #include "net/text.h"
 
+using namespace sms::text;
+
 void InitHttpTransport() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });

@@ -9,6 +9,8 @@
 #include "net/http_request.h"
 #include "net/text.h"
 
+using namespace sms::text;
+
 namespace {
 
 struct Exchange {

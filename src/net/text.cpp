@@ -5,6 +5,8 @@
 #include <cmath>
 #include <system_error>
 
+namespace sms::text {
+
 namespace {
 
 bool IsContinuation(unsigned char b) {
@@ -316,3 +318,5 @@ std::string TextBetween(std::string_view text, std::string_view left, std::strin
   if (rp < 1) return {};
   return std::string(text.substr(from, static_cast<std::size_t>(rp - 1) - from));
 }
+
+}  // namespace sms::text

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+namespace sms::text {
+
 // Position of the first occurrence of `what` at or after `start` (1-based; values below 1
 // count as 1), or -1. An empty `what` gives 1 when any text remains at or after `start`,
 // otherwise -1.
@@ -75,3 +77,5 @@ std::string TextRightOf(std::string_view text, std::string_view marker, long lon
 // stands for a double quote. Empty when either marker is absent or empty.
 std::string TextBetween(std::string_view text, std::string_view left, std::string_view right,
                         long long start = 1, bool ignoreCase = false);
+
+}  // namespace sms::text

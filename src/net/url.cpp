@@ -4,6 +4,8 @@
 
 #include "net/text.h"
 
+using namespace sms::text;
+
 namespace {
 
 std::string Lower(std::string_view text) {

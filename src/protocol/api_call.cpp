@@ -11,6 +11,8 @@
 #include "net/text.h"
 #include "protocol/platform_escape.h"
 
+using namespace sms::text;
+
 namespace {
 
 std::mutex g_endpointMutex;

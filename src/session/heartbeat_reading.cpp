@@ -2,6 +2,8 @@
 #include "net/text.h"
 #include "session/heartbeat.h"
 
+using namespace sms::text;
+
 HeartbeatReading ReadHeartbeat(const std::string& reply) {
   HeartbeatReading reading;
   if (TextLeftOf(reply, "|") == "0") {

@@ -13,6 +13,8 @@
 #include "session/units.h"
 #include "ui/model.h"
 
+using namespace sms::text;
+
 using namespace sms::session::units;
 
 namespace {

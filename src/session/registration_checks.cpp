@@ -4,6 +4,8 @@
 #include "net/text.h"
 #include "session/account.h"
 
+using namespace sms::text;
+
 std::string WithoutBlanks(const std::string& text) {
   return Replace(text, " ");
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace sms::text;
+
 namespace {
 
 TEST(TextFind, Cases) {
