@@ -1,7 +1,10 @@
 #include "app/workflows.h"
 
+#include "funds/install.h"
 #include "projects/install.h"
 #include "receive/install.h"
+#include "records/install.h"
+#include "send/install.h"
 #include "session/install.h"
 #include "session/workflow_context.h"
 
@@ -21,5 +24,8 @@ std::unique_ptr<InstalledWorkflows> InstallWorkflows(FormCatalogue& model,
   InstallSession(*context);
   sms::projects::InstallProjects(*context);
   sms::receive::InstallReceive(*context);
+  sms::send::InstallSend(*context);
+  sms::records::InstallRecords(*context);
+  sms::funds::InstallFunds(*context);
   return std::make_unique<InstalledWorkflows>(std::move(context));
 }
