@@ -113,13 +113,16 @@ class RawConnection {
   int fd_ = -1;
 };
 
-void RaiseDescriptorLimit(rlim_t wanted) {
+// Raises the descriptor limit towards `wanted` and returns the limit in force.
+rlim_t RaiseDescriptorLimit(rlim_t wanted) {
   rlimit lim{};
   getrlimit(RLIMIT_NOFILE, &lim);
   if (lim.rlim_cur < wanted) {
     lim.rlim_cur = std::min(wanted, lim.rlim_max);
     setrlimit(RLIMIT_NOFILE, &lim);
   }
+  getrlimit(RLIMIT_NOFILE, &lim);
+  return lim.rlim_cur;
 }
 
 std::string Repeat(const std::string& piece, int n) {
@@ -212,7 +215,9 @@ TEST(SimHardening, ASecondSimulatorOnTheSameStoreIsRefusedAtStart) {
 }
 
 TEST(SimHardening, SlowAndIdleConnectionsDoNotLockOutRealRequests) {
-  RaiseDescriptorLimit(8192);
+  // Both ends of every connection live in this process.
+  const rlim_t files = RaiseDescriptorLimit(8192);
+  const int idle_count = static_cast<int>(std::min<rlim_t>(1500, (files - 300) / 2));
   PlatformSim sim;
   PlatformSimOptions o = Options();
   o.request_deadline_ms = 2000;
@@ -221,7 +226,7 @@ TEST(SimHardening, SlowAndIdleConnectionsDoNotLockOutRealRequests) {
   const int port = sim.Port();
 
   std::vector<std::unique_ptr<RawConnection>> idle;
-  for (int i = 0; i < 1500; ++i) idle.push_back(std::make_unique<RawConnection>(port));
+  for (int i = 0; i < idle_count; ++i) idle.push_back(std::make_unique<RawConnection>(port));
   std::vector<std::unique_ptr<RawConnection>> slow;
   for (int i = 0; i < 40; ++i) {
     slow.push_back(std::make_unique<RawConnection>(port));
