@@ -23,7 +23,8 @@ const std::map<std::string_view, std::string_view>& Descriptions() {
       {"PagMyItem", "我的收藏项目, Type 为 收码 或 发码, Key 为关键字"},
       {"PagOperator", "运营商列表"},
       {"PagCity", "省份与城市列表"},
-      {"PhoneGet", "取号: 项目、运营商、省、市、指定手机号; 返回 1|号码ID|取号时间|串口|手机号|运营商"},
+      {"PhoneGet",
+       "取号: 项目、运营商、省、市、指定手机号; 返回 1|号码ID|取号时间|串口|手机号|运营商"},
       {"PhoneGetSmsCode", "查询验证码或发送回执: 0|等待验证码, 1|验证码|短信内容, 或 0|错误信息"},
       {"PhoneRel", "释放号码"},
       {"PhoneBlack", "号码加黑, Black_Remark 为原因"},
@@ -47,9 +48,12 @@ const std::map<std::string_view, std::string_view>& Descriptions() {
 
 const char* ModeText(BodyMode mode) {
   switch (mode) {
-    case BodyMode::kWholeText: return "整段转义";
-    case BodyMode::kField: return "字段转义";
-    case BodyMode::kPlain: return "GBK原文";
+    case BodyMode::kWholeText:
+      return "整段转义";
+    case BodyMode::kField:
+      return "字段转义";
+    case BodyMode::kPlain:
+      return "GBK原文";
   }
   return "";
 }
@@ -58,11 +62,13 @@ const char* ModeText(BodyMode mode) {
 
 std::string ApiHelpPage() {
   std::string page =
-      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>platform-sim API</title></head><body>"
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>platform-sim "
+      "API</title></head><body>"
       "<h1>platform-sim 接口说明</h1>"
       "<p>本地模拟平台。所有操作都以 POST /yui.ashx 发送, 请求体为JSON, 以 act 指定操作; "
       "需要登录的操作带 Token 与 Name。回复为文本: 成功以 1| 开头或为JSON数组, 失败为 0|原因。</p>"
-      "<table border=\"1\" cellpadding=\"4\"><tr><th>act</th><th>请求体</th><th>需登录</th><th>说明</th></tr>";
+      "<table border=\"1\" "
+      "cellpadding=\"4\"><tr><th>act</th><th>请求体</th><th>需登录</th><th>说明</th></tr>";
   for (const auto* table : {&AccountOperations(), &NumberOperations(), &RecordOperations()}) {
     for (const auto& op : *table) {
       auto it = Descriptions().find(op.act);

@@ -27,7 +27,8 @@ namespace platform_sim {
 namespace {
 
 std::int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -45,15 +46,24 @@ std::string_view TrimBlanks(std::string_view s) {
 
 const char* StatusText(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 413:
+      return "Payload Too Large";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    default:
+      return "Status";
   }
 }
 
@@ -69,7 +79,8 @@ std::string UrlDecode(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '+') {
       out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
+    } else if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 &&
+               HexDigit(s[i + 2]) >= 0) {
       out += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
       i += 2;
     } else {
@@ -80,7 +91,8 @@ std::string UrlDecode(std::string_view s) {
 }
 
 std::string Serialize(const HttpResponse& res, bool close) {
-  std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + StatusText(res.status) + "\r\n";
+  std::string out =
+      "HTTP/1.1 " + std::to_string(res.status) + " " + StatusText(res.status) + "\r\n";
   out += "Content-Type: " + res.content_type + "\r\n";
   out += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
   out += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
@@ -209,7 +221,8 @@ struct HttpServer::Impl {
         continue;
       }
       bool victim_idle = victim->phase == Phase::kIdle || victim->phase == Phase::kLinger;
-      if ((idle && !victim_idle) || (idle == victim_idle && c.deadline < victim->deadline)) victim = &c;
+      if ((idle && !victim_idle) || (idle == victim_idle && c.deadline < victim->deadline))
+        victim = &c;
     }
     if (victim == nullptr) return false;
     Count(victim->phase == Phase::kIdle ? &Counters::dropped_idle : &Counters::dropped_slow);
@@ -645,7 +658,9 @@ HttpServer::~HttpServer() {
   s.listen_fd = -1;
 }
 
-void HttpServer::SetErrorBody(std::function<std::string(int status)> body) { impl_->error_body = std::move(body); }
+void HttpServer::SetErrorBody(std::function<std::string(int status)> body) {
+  impl_->error_body = std::move(body);
+}
 
 bool HttpServer::Bind(const std::string& host, int port, std::string* error) {
   Impl& s = *impl_;
@@ -680,7 +695,8 @@ bool HttpServer::Bind(const std::string& host, int port, std::string* error) {
     socklen_t len = sizeof addr;
     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     if (addr.ss_family == AF_INET) s.port = ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
-    if (addr.ss_family == AF_INET6) s.port = ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
+    if (addr.ss_family == AF_INET6)
+      s.port = ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
     s.listen_fd = fd;
     break;
   }
@@ -692,7 +708,9 @@ bool HttpServer::Bind(const std::string& host, int port, std::string* error) {
   return true;
 }
 
-int HttpServer::Port() const { return impl_->port; }
+int HttpServer::Port() const {
+  return impl_->port;
+}
 
 void HttpServer::Start() {
   Impl& s = *impl_;
@@ -708,7 +726,8 @@ void HttpServer::Start() {
     epoll_ctl(s.epoll_fd, EPOLL_CTL_ADD, fd, &ev);
   }
   s.io = std::thread([&s] { s.Loop(); });
-  for (int i = 0; i < std::max(1, s.limits.workers); ++i) s.workers.emplace_back([&s] { s.Work(); });
+  for (int i = 0; i < std::max(1, s.limits.workers); ++i)
+    s.workers.emplace_back([&s] { s.Work(); });
 }
 
 void HttpServer::Stop() {

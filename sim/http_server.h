@@ -21,9 +21,9 @@ namespace platform_sim {
 
 struct HttpRequest {
   std::string method;
-  std::string path;                           // without the query
-  std::map<std::string, std::string> params;  // the query's parameters, decoded
-  std::map<std::string, std::string> headers; // names in lower case
+  std::string path;                            // without the query
+  std::map<std::string, std::string> params;   // the query's parameters, decoded
+  std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
 
   // The value of a header (name in any case), empty when absent.

@@ -41,10 +41,10 @@ bool FromHex(std::string_view hex, std::vector<std::uint8_t>& out) {
   return true;
 }
 
-void Derive(std::string_view password, unsigned iterations, const std::uint8_t* salt, size_t salt_len,
-            std::uint8_t* out) {
-  pbkdf2_hmac_sha256(password.size(), reinterpret_cast<const std::uint8_t*>(password.data()), iterations, salt_len,
-                     salt, kHashBytes, out);
+void Derive(std::string_view password, unsigned iterations, const std::uint8_t* salt,
+            size_t salt_len, std::uint8_t* out) {
+  pbkdf2_hmac_sha256(password.size(), reinterpret_cast<const std::uint8_t*>(password.data()),
+                     iterations, salt_len, salt, kHashBytes, out);
 }
 
 }  // namespace
@@ -65,11 +65,13 @@ std::string HashPassword(std::string_view password) {
   }
   std::uint8_t hash[kHashBytes];
   Derive(password, kPasswordHashIterations, salt, kSaltBytes, hash);
-  return std::string(kScheme) + std::to_string(kPasswordHashIterations) + "$" + Hex(salt, kSaltBytes) + "$" +
-         Hex(hash, kHashBytes);
+  return std::string(kScheme) + std::to_string(kPasswordHashIterations) + "$" +
+         Hex(salt, kSaltBytes) + "$" + Hex(hash, kHashBytes);
 }
 
-bool IsPasswordHash(std::string_view stored) { return stored.substr(0, kScheme.size()) == kScheme; }
+bool IsPasswordHash(std::string_view stored) {
+  return stored.substr(0, kScheme.size()) == kScheme;
+}
 
 bool VerifyPassword(std::string_view password, std::string_view stored) {
   if (!IsPasswordHash(stored)) return false;
@@ -78,13 +80,14 @@ bool VerifyPassword(std::string_view password, std::string_view stored) {
   size_t d2 = d1 == std::string_view::npos ? d1 : rest.find('$', d1 + 1);
   if (d2 == std::string_view::npos) return false;
   std::string_view iter_text = rest.substr(0, d1);
-  if (iter_text.empty() || iter_text.size() > 7 || iter_text.find_first_not_of("0123456789") != std::string_view::npos) {
+  if (iter_text.empty() || iter_text.size() > 7 ||
+      iter_text.find_first_not_of("0123456789") != std::string_view::npos) {
     return false;
   }
   unsigned iterations = static_cast<unsigned>(std::stoul(std::string(iter_text)));
   std::vector<std::uint8_t> salt, expected;
-  if (iterations == 0 || !FromHex(rest.substr(d1 + 1, d2 - d1 - 1), salt) || !FromHex(rest.substr(d2 + 1), expected) ||
-      expected.size() != kHashBytes) {
+  if (iterations == 0 || !FromHex(rest.substr(d1 + 1, d2 - d1 - 1), salt) ||
+      !FromHex(rest.substr(d2 + 1), expected) || expected.size() != kHashBytes) {
     return false;
   }
   std::uint8_t hash[kHashBytes];

@@ -1,5 +1,5 @@
-// The simulator's HTTP server read from raw bytes: framing (lengths, chunks, pipelining, keep-alive),
-// the refusals it makes itself, and the connections it ends.
+// The simulator's HTTP server read from raw bytes: framing (lengths, chunks, pipelining,
+// keep-alive), the refusals it makes itself, and the connections it ends.
 
 #include "http_server.h"
 
@@ -72,7 +72,8 @@ class HttpServerTest : public ::testing::Test {
 
 std::string Reply(int status, const char* reason, const std::string& body, bool close) {
   return "HTTP/1.1 " + std::to_string(status) + " " + reason +
-         "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+         std::to_string(body.size()) +
          (close ? "\r\nConnection: close\r\n\r\n" : "\r\nConnection: keep-alive\r\n\r\n") + body;
 }
 
@@ -87,31 +88,42 @@ TEST_F(HttpServerTest, FramesRequestsAndRefusesWhatItCannotRead) {
       {"length", "POST /a?id=x%20y&z HTTP/1.1\r\nContent-Length: 5\r\n" + close + "\r\nhello",
        Reply(200, "OK", "POST /a id=x y [hello]", true)},
       {"chunks with an extension and a trailer",
-       "POST /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n" + close + "\r\n3;x=1\r\nabc\r\n2\r\nde\r\n0\r\nT: 1\r\n\r\n",
+       "POST /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n" + close +
+           "\r\n3;x=1\r\nabc\r\n2\r\nde\r\n0\r\nT: 1\r\n\r\n",
        Reply(200, "OK", "POST /a id= [abcde]", true)},
       {"two requests in one write, answered in order",
        "GET /1 HTTP/1.1\r\n\r\nGET /2 HTTP/1.1\r\n" + close + "\r\n",
        Reply(200, "OK", "GET /1 id= []", false) + Reply(200, "OK", "GET /2 id= []", true)},
-      {"HTTP/1.0 closes by default", "GET /x HTTP/1.0\r\n\r\n", Reply(200, "OK", "GET /x id= []", true)},
-      {"100-continue", "POST /c HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 1\r\n" + close + "\r\nz",
+      {"HTTP/1.0 closes by default", "GET /x HTTP/1.0\r\n\r\n",
+       Reply(200, "OK", "GET /x id= []", true)},
+      {"100-continue",
+       "POST /c HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 1\r\n" + close + "\r\nz",
        "HTTP/1.1 100 Continue\r\n\r\n" + Reply(200, "OK", "POST /c id= [z]", true)},
-      {"a failing handler", "GET /throw HTTP/1.1\r\n" + close + "\r\n", Reply(500, "Internal Server Error", "error 500", true)},
+      {"a failing handler", "GET /throw HTTP/1.1\r\n" + close + "\r\n",
+       Reply(500, "Internal Server Error", "error 500", true)},
       {"no version", "GET /\r\n\r\n", Reply(400, "Bad Request", "error 400", true)},
       {"unknown version", "GET / HTTP/2.0\r\n\r\n", Reply(400, "Bad Request", "error 400", true)},
-      {"header without a colon", "GET / HTTP/1.1\r\nbroken\r\n\r\n", Reply(400, "Bad Request", "error 400", true)},
+      {"header without a colon", "GET / HTTP/1.1\r\nbroken\r\n\r\n",
+       Reply(400, "Bad Request", "error 400", true)},
       {"two lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
        Reply(400, "Bad Request", "error 400", true)},
-      {"length and chunks", "POST / HTTP/1.1\r\nContent-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n",
+      {"length and chunks",
+       "POST / HTTP/1.1\r\nContent-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n",
        Reply(400, "Bad Request", "error 400", true)},
-      {"unknown coding", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", Reply(400, "Bad Request", "error 400", true)},
-      {"length not a number", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", Reply(400, "Bad Request", "error 400", true)},
+      {"unknown coding", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n",
+       Reply(400, "Bad Request", "error 400", true)},
+      {"length not a number", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n",
+       Reply(400, "Bad Request", "error 400", true)},
       {"chunk size not hex", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
        Reply(400, "Bad Request", "error 400", true)},
-      {"chunk without its line end", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\naXY",
+      {"chunk without its line end",
+       "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\naXY",
        Reply(400, "Bad Request", "error 400", true)},
-      {"length past the limit", "POST / HTTP/1.1\r\nContent-Length: 65\r\n\r\n", Reply(413, "Payload Too Large", "error 413", true)},
-      {"chunks past the limit", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n20\r\n" + std::string(32, 'a') +
-                                    "\r\n21\r\n",
+      {"length past the limit", "POST / HTTP/1.1\r\nContent-Length: 65\r\n\r\n",
+       Reply(413, "Payload Too Large", "error 413", true)},
+      {"chunks past the limit",
+       "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n20\r\n" + std::string(32, 'a') +
+           "\r\n21\r\n",
        Reply(413, "Payload Too Large", "error 413", true)},
       {"head past the limit", "GET / HTTP/1.1\r\nX: " + std::string(2000, 'h') + "\r\n\r\n",
        Reply(431, "Request Header Fields Too Large", "error 431", true)},

@@ -104,7 +104,8 @@ class RawConnection {
     while (Clock::now() < deadline) {
       SetTimeouts(100);
       ssize_t r = recv(fd_, buf, sizeof buf, 0);
-      if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return true;
+      if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        return true;
     }
     return false;
   }
@@ -143,11 +144,14 @@ TEST(SimHardening, NestingIsMeasuredOnTheTextThatIsParsed) {
   };
   const Case cases[] = {
       // About 240 KB, within the body limit: the brackets only become real once decoded.
-      {"60000 escaped brackets", "{\"act\":\"Login\",\"x\":" + Repeat("%5B", 60000) + Repeat("]", 60000) + "}",
+      {"60000 escaped brackets",
+       "{\"act\":\"Login\",\"x\":" + Repeat("%5B", 60000) + Repeat("]", 60000) + "}",
        "0|请求格式错误:嵌套过深"},
-      {"escaped objects past the cap", "{\"act\":\"Login\",\"x\":" + Repeat("%7B\"a\":", 20) + "1" + Repeat("}", 20) + "}",
+      {"escaped objects past the cap",
+       "{\"act\":\"Login\",\"x\":" + Repeat("%7B\"a\":", 20) + "1" + Repeat("}", 20) + "}",
        "0|请求格式错误:嵌套过深"},
-      {"a little nesting is read", "{\"act\":\"Login\",\"x\":" + Repeat("%5B", 10) + Repeat("]", 10) + "}",
+      {"a little nesting is read",
+       "{\"act\":\"Login\",\"x\":" + Repeat("%5B", 10) + Repeat("]", 10) + "}",
        "0|缺少参数VerifyCodeID"},
   };
   for (const Case& c : cases) {
@@ -166,17 +170,25 @@ TEST(SimHardening, AStoreLockedByAnotherProcessRefusesTheRequestsMeanwhileAndRec
   Session s = LogIn(sim, "demo", "demo123");
   ASSERT_FALSE(s.token.empty());
   auto take = [&] {
-    return s.Call("PhoneGet", {{"Item_ID", "1001"}, {"Operator_Name", "不限"}, {"Provi_Name", "不限"},
-                               {"City_Name", "不限"}, {"Phone_Num_Quy", ""}});
+    return s.Call("PhoneGet", {{"Item_ID", "1001"},
+                               {"Operator_Name", "不限"},
+                               {"Provi_Name", "不限"},
+                               {"City_Name", "不限"},
+                               {"Phone_Num_Quy", ""}});
   };
   ASSERT_EQ(SplitBar(take()).size(), 6u);
 
   // Another process takes the write lock and keeps it for a moment.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE meta SET value = value;", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE meta SET value = value;", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
   const std::pair<const char*, std::function<std::string()>> writes[] = {
-      {"UserItemAdd", [&] { return s.Call("UserItemAdd", {{"SelectList", "1004,"}, {"UnSelectList", ""}}); }},
+      {"UserItemAdd",
+       [&] {
+         return s.Call("UserItemAdd", {{"SelectList", "1004,"}, {"UnSelectList", ""}});
+       }},
       {"PhoneGet", take},
       {"UserHeartTick", [&] { return s.Call("UserHeartTick"); }},
   };
@@ -235,7 +247,9 @@ TEST(SimHardening, SlowAndIdleConnectionsDoNotLockOutRealRequests) {
   // Each slow connection sends its request a byte at a time, ten bytes a second.
   std::atomic<bool> stop{false};
   std::thread dripper([&] {
-    const std::string request = "POST /yui.ashx HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'x');
+    const std::string request =
+        "POST /yui.ashx HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n" +
+        std::string(100000, 'x');
     for (size_t i = 0; i < request.size() && !stop.load(); ++i) {
       for (auto& c : slow) send(c->fd(), request.data() + i, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -287,9 +301,11 @@ std::string Register(PlatformSim& sim, const std::string& name, const std::strin
   Http http{sim.Port()};
   std::string id = NewCaptchaId(rng);
   FetchCaptcha(http, id);
-  Fields reg = {{"act", "Reg"}, {"VerifyCodeID", id}, {"VerifyCode", sim.CaptchaText(id)}, {"Name", name},
-                {"Password", password}, {"Password1", password}, {"Tel", ""}, {"ChName", ""}, {"Alipay", ""},
-                {"QQ", ""}, {"Email", "x@qq.com"}, {"Question", "您的梦想是？"}, {"Answer", "x"}};
+  Fields reg = {{"act", "Reg"}, {"VerifyCodeID", id},   {"VerifyCode", sim.CaptchaText(id)},
+                {"Name", name}, {"Password", password}, {"Password1", password},
+                {"Tel", ""},    {"ChName", ""},         {"Alipay", ""},
+                {"QQ", ""},     {"Email", "x@qq.com"},  {"Question", "您的梦想是？"},
+                {"Answer", "x"}};
   return http.Post(Body(reg, Mode::kWholeText));
 }
 
@@ -328,7 +344,8 @@ TEST(SimHardening, PasswordsAreKeptAsSaltedHashesInAnOwnerOnlyStore) {
   // A store written before passwords were hashed is converted when it is opened.
   sqlite3* conn = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &conn), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(conn, "UPDATE users SET password = 'demo123' WHERE name = 'demo'", nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(conn, "UPDATE users SET password = 'demo123' WHERE name = 'demo'", nullptr,
+                         nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(conn);
   chmod(db.c_str(), 0644);
@@ -355,7 +372,8 @@ TEST(SimHardening, RepeatedWrongPasswordsLockTheAccountForAWhile) {
     return LoginReply(http, id, sim.CaptchaText(id), name, PasswordCipher(password));
   };
   ASSERT_EQ(Register(sim, "other", "abc123"), "1|注册成功");
-  for (int i = 0; i < 5; ++i) ASSERT_EQ(login("demo", "guess" + std::to_string(i)), "0|账号或密码错误") << i;
+  for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(login("demo", "guess" + std::to_string(i)), "0|账号或密码错误") << i;
   // Locked: even the right password is refused, with a message of its own.
   std::string locked = login("demo", "demo123");
   EXPECT_EQ(locked.rfind("0|密码错误次数过多", 0), 0u) << locked;
