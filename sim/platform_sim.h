@@ -42,8 +42,9 @@ class PlatformSim {
   PlatformSim& operator=(const PlatformSim&) = delete;
 
   // Opens (and on first use creates and seeds) the store, binds, and starts serving on a
-  // background thread. Returns false with a reason in *error when the store cannot be opened or
-  // the address cannot be bound. Returns once the server accepts connections. A PlatformSim
+  // background thread. Returns false with a reason in *error when the store cannot be opened, is
+  // served by another PlatformSim (in this process or another), or the address cannot be bound.
+  // Returns once the server accepts connections. A PlatformSim
   // serves once: after Stop(), start a new one (on the same store file to keep its state).
   bool Start(const PlatformSimOptions& options, std::string* error = nullptr);
   // The bound port, 0 before a successful Start().
