@@ -1,5 +1,7 @@
 // platform-sim: serves the simulated platform until interrupted.
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +17,8 @@ void Usage(FILE* to) {
                "usage: platform-sim [--listen HOST:PORT] [--db FILE|:memory:] [--code-delay MIN-MAX]\n"
                "                    [--lenient-captcha]\n"
                "  --listen HOST:PORT   address to serve on (default 127.0.0.1:18080; port 0 picks one)\n"
-               "  --db FILE            SQLite store, created and seeded on first use\n"
+               "  --db FILE            SQLite store, created and seeded on first use, owner-only;\n"
+               "                       one platform-sim serves a store at a time\n"
                "                       (default platform-sim.db; :memory: keeps nothing)\n"
                "  --code-delay MIN-MAX seconds until a code or receipt arrives (default 3-8)\n"
                "  --lenient-captcha    accept any captcha text; GET /sim/captcha?id=ID shows a captcha\n"
@@ -89,6 +92,14 @@ int main(int argc, char** argv) {
   }
   if (options.host != "127.0.0.1" && options.host != "localhost" && options.host != "::1") {
     std::fprintf(stderr, "platform-sim: warning: serving on %s, reachable beyond this machine\n", options.host.c_str());
+  }
+
+  // Every open connection is a descriptor: take the most the system allows, so that many idle
+  // connections only make the server drop the idlest, not turn new clients away.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
   }
 
   // Signals are taken by sigwait below, so the server threads never see them.

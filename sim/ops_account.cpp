@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "api_help.h"
+#include "password_hash.h"
 #include "protocol/password_cipher.h"
 #include "sim_server.h"
 
@@ -27,7 +29,7 @@ Reply PagPara(Call& call) {
       "取号后几秒钟内验证码自动到达, 收到验证码时扣费。\r\n"
       "演示充值交易号: 2026010122001400000000000001 至 2026010122001400000000000010, 每个只能使用一次。");
   add("U_AliPic", base + "/pic/alipay.png");
-  add("U_ApiSite", base + "/api.html");
+  add("U_ApiSite", base + std::string(kApiHelpPath));
   add("U_AliName", "模拟平台收款账户");
   add("U_Regist", "1");
   return Reply{rows.dump()};
@@ -68,13 +70,28 @@ Reply Login(Call& call) {
   std::string cipher = Trim(call.Field("Password"));
   if (!call.sim.CheckCaptcha(captcha_id, captcha)) throw Refusal{"验证码错误"};
   if (name.empty()) throw Refusal{"请输入账号"};
-  auto q = call.store().Prepare("SELECT id, password FROM users WHERE name = ?");
+  auto q = call.store().Prepare("SELECT id, password, name FROM users WHERE name = ?");
   q.Bind(1, name);
   if (!q.Step()) throw Refusal{"账号或密码错误"};
   std::int64_t id = q.Int(0);
   std::string stored = q.Text(1);
+  std::string account = q.Text(2);
+  // Guessing is slowed down per account: after a few wrong passwords in a row the account takes
+  // no login, not even the right one, for a while.
+  auto& failures = call.sim.login_failures[account];
+  if (failures.locked_until > call.now) {
+    std::int64_t seconds = (failures.locked_until - call.now + 999) / 1000;
+    throw Refusal{"密码错误次数过多,请" + std::to_string(seconds) + "秒后再试"};
+  }
   auto password = PasswordDecipher(cipher);
-  if (!password || *password != stored) throw Refusal{"账号或密码错误"};
+  if (!password || !VerifyPassword(*password, stored)) {
+    if (++failures.count >= kMaxLoginFailures) {
+      failures.count = 0;
+      failures.locked_until = call.now + kLoginLockMs;
+    }
+    throw Refusal{"账号或密码错误"};
+  }
+  call.sim.login_failures.erase(account);
   // A new login ends the previous session of the account.
   std::string token = RandomHex(call.sim.rng, 32);
   call.store()
@@ -138,7 +155,7 @@ Reply Reg(Call& call) {
   call.store()
       .Prepare("INSERT INTO users(name, password, tel, chname, alipay, qq, email, question, answer, "
                "balance, level, points, api_name, created) VALUES(?,?,?,?,?,?,?,?,?,0,'VIP0',0,?,?)")
-      .Bind(1, name).Bind(2, password).Bind(3, tel).Bind(4, chname).Bind(5, alipay).Bind(6, qq)
+      .Bind(1, name).Bind(2, HashPassword(password)).Bind(3, tel).Bind(4, chname).Bind(5, alipay).Bind(6, qq)
       .Bind(7, email).Bind(8, question).Bind(9, answer)
       .Bind(10, "api_" + RandomHex(call.sim.rng, 12)).Bind(11, call.now)
       .Run();
@@ -178,7 +195,7 @@ Reply UpdateUserPassword(Call& call) {
   // The session ends with the change: the user logs in again with the new password.
   call.store()
       .Prepare("UPDATE users SET password = ?, token = '', token_expires = 0 WHERE id = ?")
-      .Bind(1, password).Bind(2, call.user.id)
+      .Bind(1, HashPassword(password)).Bind(2, call.user.id)
       .Run();
   return Reply{"1|"};
 }

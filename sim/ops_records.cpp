@@ -23,10 +23,11 @@ Range ReadRange(const Call& call, std::string_view start_field, std::string_view
   return r;
 }
 
-std::int64_t CountOf(Statement q) {
+std::int64_t CountOf(Statement& q) {
   q.Step();
   return q.Int(0);
 }
+std::int64_t CountOf(Statement&& q) { return CountOf(q); }
 
 std::string Region(const std::string& province, const std::string& city) {
   return city.empty() || city == province ? province : province + city;

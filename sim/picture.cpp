@@ -78,7 +78,9 @@ void PutChunk(std::string& out, const char* type, const std::string& data) {
 
 }  // namespace
 
-const std::string_view kCaptchaAlphabet = "23456789ABCDEFGHJKLMNPQRSTUVWXYZ";
+// Without the characters people mistake for one another in these glyphs: 0/O/Q, 1/I/L, 8/B, 9/G
+// (the client compares without case, so lower-case look-alikes such as l, o, q and g count too).
+const std::string_view kCaptchaAlphabet = "234567ACDEFHJKMNPRSTUVWXYZ";
 
 Canvas::Canvas(int w, int h, std::uint32_t background) : width(w), height(h) {
   rgb.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);

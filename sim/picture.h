@@ -35,7 +35,7 @@ bool HasGlyph(char c);
 std::string EncodePng(const Canvas& canvas);
 
 // The characters captchas are made of: digits and upper-case letters that cannot be mistaken
-// for each other (no 0/O, 1/I).
+// for each other.
 extern const std::string_view kCaptchaAlphabet;
 std::string MakeCaptchaText(std::mt19937& rng, int length = 5);
 // The captcha picture of a text: jittered glyphs over noise lines.

@@ -1,9 +1,5 @@
 #include "platform_sim.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -11,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "api_help.h"
 #include "picture.h"
 #include "request_decoding.h"
 #include "sim_server.h"
@@ -84,29 +81,19 @@ std::optional<UserRow> SessionUser(Store& store, const std::string& token, const
   return LoadUser(store, id);
 }
 
-void RestoreApostrophes(json& value) {
-  if (value.is_string()) {
-    value = ApostropheToAscii(value.get<std::string>());
-  } else if (value.is_structured()) {
-    for (auto& item : value) RestoreApostrophes(item);
+// Gives every text of the request its apostrophes back. Walks with a stack of its own: the depth
+// is capped before parsing, but a walk must not be what a hostile text can overflow.
+void RestoreApostrophes(json& root) {
+  std::vector<json*> pending{&root};
+  while (!pending.empty()) {
+    json* value = pending.back();
+    pending.pop_back();
+    if (value->is_string()) {
+      *value = ApostropheToAscii(value->get<std::string>());
+    } else if (value->is_structured()) {
+      for (auto& item : *value) pending.push_back(&item);
+    }
   }
-}
-
-// cpp-httplib listens with a backlog of 5, fixed when the library was built. Hundreds of pollers
-// connecting at once then overflow the accept queue and some of them lose their exchange, so
-// the listening socket is given the system's maximum once it is bound.
-void RaiseListenBacklog(int fd, int port) {
-  if (fd < 0) return;
-  int listening = 0;
-  socklen_t len = sizeof listening;
-  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || listening == 0) return;
-  sockaddr_storage addr{};
-  socklen_t addr_len = sizeof addr;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &addr_len) != 0) return;
-  int bound = 0;
-  if (addr.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
-  if (addr.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
-  if (bound == port) listen(fd, SOMAXCONN);
 }
 
 }  // namespace
@@ -300,8 +287,8 @@ bool PlatformSim::Impl::CheckCaptcha(const std::string& id, const std::string& t
   return true;
 }
 
-Reply PlatformSim::Impl::Dispatch(const httplib::Request& req) {
-  if (!CookieIsComplete(req.get_header_value("Cookie"))) return Refuse("请求无效:缺少客户端Cookie");
+Reply PlatformSim::Impl::Dispatch(const HttpRequest& req) {
+  if (!CookieIsComplete(req.Header("Cookie"))) return Refuse("请求无效:缺少客户端Cookie");
   if (req.body.empty()) return Refuse("请求内容为空");
   if (req.body.size() > kMaxBodyBytes) return Refuse("请求内容过大");
   // ASCII is the same in GBK and UTF-8, and every escaped body is ASCII: only other bodies
@@ -309,10 +296,22 @@ Reply PlatformSim::Impl::Dispatch(const httplib::Request& req) {
   bool ascii = std::all_of(req.body.begin(), req.body.end(), [](char c) { return (c & 0x80) == 0; });
   std::optional<std::string> text = ascii ? std::optional<std::string>(req.body) : GbkToUtf8(req.body);
   if (!text) return Refuse("请求内容无法解码(不是有效的GBK文本)");
-  if (JsonNestingDepth(*text) > kMaxJsonDepth) return Refuse("请求格式错误:嵌套过深");
+  static constexpr std::string_view kTooDeep = "请求格式错误:嵌套过深";
+  if (JsonNestingDepth(*text) > kMaxJsonDepth) return Refuse(kTooDeep);
+  // Escapes can hide brackets (%5B is "["): the depth that counts is that of the text actually
+  // parsed, so the decoded text is measured again before it is parsed.
+  std::optional<std::string> decoded;
+  auto decode = [&]() -> const std::string* {
+    if (!decoded) decoded = DecodeEscapedJsonText(*text);
+    return JsonNestingDepth(*decoded) > kMaxJsonDepth ? nullptr : &*decoded;
+  };
 
   json raw = json::parse(*text, nullptr, false);
-  if (!raw.is_object()) raw = json::parse(DecodeEscapedJsonText(*text), nullptr, false);
+  if (!raw.is_object()) {
+    const std::string* d = decode();
+    if (d == nullptr) return Refuse(kTooDeep);
+    raw = json::parse(*d, nullptr, false);
+  }
   if (!raw.is_object()) return Refuse("请求格式错误:不是有效的JSON对象");
   auto act_it = raw.find("act");
   if (act_it == raw.end() || !act_it->is_string()) return Refuse("缺少参数act");
@@ -324,7 +323,9 @@ Reply PlatformSim::Impl::Dispatch(const httplib::Request& req) {
   if (op->mode == BodyMode::kWholeText && text->find('%') == std::string::npos) {
     body = std::move(raw);  // nothing to decode: the text parsed already is the request
   } else if (op->mode == BodyMode::kWholeText) {
-    body = json::parse(DecodeEscapedJsonText(*text), nullptr, false);
+    const std::string* d = decode();
+    if (d == nullptr) return Refuse(kTooDeep);
+    body = json::parse(*d, nullptr, false);
     if (!body.is_object()) return Refuse("请求格式错误:无法解码");
   } else {
     body = std::move(raw);
@@ -337,11 +338,14 @@ Reply PlatformSim::Impl::Dispatch(const httplib::Request& req) {
     if (it != body.end() && it->is_string()) *it = ApostropheToAscii(PercentDecode(it->get<std::string>()));
   }
 
-  std::string host = req.get_header_value("Host");
+  std::string host = req.Header("Host");
   if (host.empty()) host = options.host + ":" + std::to_string(port.load());
 
   std::lock_guard<std::mutex> lock(store_mutex);
   std::int64_t now = NowMs();
+  // Whatever an earlier request left behind (it cannot, but a store error must never outlive the
+  // request it hit), this one starts on a clean connection.
+  store.Recover();
   Call call{*this, body, host, now, {}};
   try {
     if (op->needs_session) {
@@ -370,6 +374,7 @@ Reply PlatformSim::Impl::Dispatch(const httplib::Request& req) {
     return Refuse(r.message);
   } catch (const StoreError& e) {
     std::fprintf(stderr, "platform-sim: store error in %s: %s\n", act.c_str(), e.message.c_str());
+    if (e.busy) return Refuse("服务器繁忙,请稍后再试");
     return Refuse("服务器内部错误,请稍后再试");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "platform-sim: error in %s: %s\n", act.c_str(), e.what());
@@ -377,15 +382,38 @@ Reply PlatformSim::Impl::Dispatch(const httplib::Request& req) {
   }
 }
 
-void PlatformSim::Impl::Serve(const httplib::Request& req, httplib::Response& res) {
-  Reply reply;
-  try {
-    reply = Dispatch(req);
-  } catch (...) {
-    reply = Refuse("服务器内部错误,请稍后再试");
+HttpResponse PlatformSim::Impl::Serve(const HttpRequest& req) {
+  HttpResponse res;
+  if (req.method == "POST" && req.path == "/yui.ashx") {
+    Reply reply;
+    try {
+      reply = Dispatch(req);
+    } catch (...) {
+      reply = Refuse("服务器内部错误,请稍后再试");
+    }
+    res.body = std::move(reply.body);
+    res.content_type = std::move(reply.content_type);
+  } else if (req.method == "GET" && req.path == "/pic/alipay.png") {
+    static const std::string png = PaymentPng();
+    res.body = png;
+    res.content_type = "image/png";
+  } else if (req.method == "GET" && (req.path == kApiHelpPath || req.path == "/api.html")) {
+    res.body = ApiHelpPage();
+    res.content_type = "text/html; charset=utf-8";
+  } else if (req.method == "GET" && req.path == "/sim/captcha" && options.lenient_captcha) {
+    std::lock_guard<std::mutex> lock(captcha_mutex);
+    auto it = captchas.find(req.Param("id"));
+    res.body = it == captchas.end() ? std::string() : it->second.text;
+  } else {
+    res.status = 404;
+    res.body = ErrorBody(404);
   }
-  res.status = 200;
-  res.set_content(reply.body, reply.content_type.c_str());
+  return res;
+}
+
+std::string PlatformSim::Impl::ErrorBody(int status) {
+  if (status == 413) return "0|请求内容过大";
+  return "0|请求无效(HTTP " + std::to_string(status) + ")";
 }
 
 PlatformSim::PlatformSim() : impl_(std::make_unique<Impl>()) {}
@@ -396,7 +424,7 @@ bool PlatformSim::Start(const PlatformSimOptions& options, std::string* error) {
   Impl& s = *impl_;
   {
     std::lock_guard<std::mutex> lock(s.stop_mutex);
-    // The HTTP server cannot be started again once stopped: one PlatformSim serves once.
+    // One PlatformSim serves once, so that a test never sees state of an earlier run.
     if (s.running || s.started) {
       if (error != nullptr) *error = s.running ? "already running" : "already served once; use a new PlatformSim";
       return false;
@@ -407,83 +435,28 @@ bool PlatformSim::Start(const PlatformSimOptions& options, std::string* error) {
   if (s.options.code_delay_max_ms < s.options.code_delay_min_ms) s.options.code_delay_max_ms = s.options.code_delay_min_ms;
   {
     std::lock_guard<std::mutex> lock(s.store_mutex);
-    if (!s.store.Open(options.db_path, s.NowMs(), error)) return false;
+    if (!s.store.Open(options.db_path, s.NowMs(), options.busy_timeout_ms, error)) return false;
   }
 
-  // Enough workers for many pollers at once; each request is short.
-  s.server.new_task_queue = [] { return new httplib::ThreadPool(32); };
-  s.server.set_payload_max_length(kMaxBodyBytes);
-  s.server.set_tcp_nodelay(true);
-  // cpp-httplib's default sets SO_REUSEPORT, which lets a second simulator bind the same port
-  // and silently take half of the requests (against another store). Only SO_REUSEADDR here: a
-  // quick restart still binds, a second instance is refused.
-  s.server.set_socket_options([&s](int sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    s.listen_fd = sock;
-  });
-  s.server.set_read_timeout(10, 0);
-  s.server.set_write_timeout(10, 0);
-  s.server.set_keep_alive_timeout(5);
-  s.server.Post("/yui.ashx", [&s](const httplib::Request& req, httplib::Response& res) { s.Serve(req, res); });
-  s.server.Get("/pic/alipay.png", [](const httplib::Request&, httplib::Response& res) {
-    static const std::string png = PaymentPng();
-    res.set_content(png, "image/png");
-  });
-  s.server.Get("/api.html", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>platform-sim API</title></head>"
-        "<body><h1>platform-sim</h1><p>本地模拟平台: POST /yui.ashx, 请求体为JSON, 以act指定操作。</p>"
-        "</body></html>",
-        "text/html; charset=utf-8");
-  });
-  if (options.lenient_captcha) {
-    s.server.Get("/sim/captcha", [&s](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard<std::mutex> lock(s.captcha_mutex);
-      auto it = s.captchas.find(req.get_param_value("id"));
-      res.set_content(it == s.captchas.end() ? std::string() : it->second.text, "text/plain; charset=utf-8");
-    });
-  }
-  s.server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.status == 413) {
-      res.set_content("0|请求内容过大", "text/plain; charset=utf-8");
-    } else {
-      res.set_content("0|请求无效(HTTP " + std::to_string(res.status) + ")", "text/plain; charset=utf-8");
-    }
-  });
-
-  int port = options.port;
-  if (port == 0) {
-    port = s.server.bind_to_any_port(options.host);
-    if (port <= 0) {
-      if (error != nullptr) *error = "cannot bind " + options.host;
-      std::lock_guard<std::mutex> lock(s.store_mutex);
-      s.store.Close();
-      return false;
-    }
-  } else if (!s.server.bind_to_port(options.host, port)) {
-    if (error != nullptr) *error = "cannot bind " + options.host + ":" + std::to_string(port);
+  HttpLimits limits;
+  limits.max_body_bytes = kMaxBodyBytes;
+  limits.request_deadline_ms = options.request_deadline_ms;
+  limits.idle_timeout_ms = options.idle_timeout_ms;
+  s.server = std::make_unique<HttpServer>(limits, [&s](const HttpRequest& req) { return s.Serve(req); });
+  s.server->SetErrorBody(&Impl::ErrorBody);
+  if (!s.server->Bind(options.host, options.port, error)) {
+    s.server.reset();
     std::lock_guard<std::mutex> lock(s.store_mutex);
     s.store.Close();
     return false;
   }
-  s.port = port;
-  RaiseListenBacklog(s.listen_fd.load(), port);
+  s.port = s.server->Port();
   {
     std::lock_guard<std::mutex> lock(s.stop_mutex);
     s.running = true;
     s.started = true;
   }
-  s.listen_returned = false;
-  s.thread = std::thread([&s] {
-    s.server.listen_after_bind();
-    s.listen_returned = true;
-  });
-  // The socket already listens, so clients can connect; wait for the accept loop so that a Stop()
-  // right after Start() cannot slip in before the loop starts and leave it running.
-  while (!s.server.is_running() && !s.listen_returned) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  s.server->Start();
   return true;
 }
 
@@ -496,8 +469,8 @@ void PlatformSim::Stop() {
     if (!s.running) return;
     s.running = false;
   }
-  s.server.stop();
-  if (s.thread.joinable()) s.thread.join();
+  // Stops taking connections and lets the requests under way finish before the store closes.
+  if (s.server) s.server->Stop();
   {
     std::lock_guard<std::mutex> lock(s.store_mutex);
     s.store.Close();

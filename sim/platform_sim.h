@@ -3,7 +3,7 @@
 // operation the client uses, keeps accounts, rentals, funds and docking codes in SQLite, and
 // makes verification codes "arrive" a configurable delay after a number is rented.
 //
-// One PlatformSim is one server. Tests run it in-process on a port the system picks with a
+// One PlatformSim is one server, and one file store is served by one PlatformSim at a time. Tests run it in-process on a port the system picks with a
 // ":memory:" store; the platform-sim executable runs it on 127.0.0.1:18080 with a file store.
 
 #include <chrono>
@@ -24,6 +24,14 @@ struct PlatformSimOptions {
   // Accept any captcha text. Meant for demos and end-to-end tests that cannot read pictures;
   // in this mode GET /sim/captcha?id=<captcha id> also answers the text of an issued captcha.
   bool lenient_captcha = false;
+  // How long an operation waits for a store lock that another process holds before it is
+  // refused with a "busy" message.
+  int busy_timeout_ms = 2000;
+  // A request's head and body must arrive within this time from its first byte; a connection
+  // that starts no request for idle_timeout_ms is closed. Slow or silent connections therefore
+  // cannot keep real requests waiting.
+  int request_deadline_ms = 10000;
+  int idle_timeout_ms = 5000;
 };
 
 class PlatformSim {
@@ -34,8 +42,9 @@ class PlatformSim {
   PlatformSim& operator=(const PlatformSim&) = delete;
 
   // Opens (and on first use creates and seeds) the store, binds, and starts serving on a
-  // background thread. Returns false with a reason in *error when the store cannot be opened or
-  // the address cannot be bound. Returns once the server accepts connections. A PlatformSim
+  // background thread. Returns false with a reason in *error when the store cannot be opened, is
+  // served by another PlatformSim (in this process or another), or the address cannot be bound.
+  // Returns once the server accepts connections. A PlatformSim
   // serves once: after Stop(), start a new one (on the same store file to keep its state).
   bool Start(const PlatformSimOptions& options, std::string* error = nullptr);
   // The bound port, 0 before a successful Start().

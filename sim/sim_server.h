@@ -1,8 +1,6 @@
 #pragma once
 // Internals shared by the simulator's operation files.
 
-#include <httplib.h>
-
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -18,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "http_server.h"
 #include "platform_sim.h"
 #include "sim_store.h"
 
@@ -78,16 +77,16 @@ constexpr size_t kMaxCaptchas = 20000;
 constexpr int kMaxActiveRentals = 1000;
 constexpr size_t kMaxBodyBytes = 256 * 1024;
 constexpr int kMaxJsonDepth = 16;
+// Wrong passwords in a row after which an account takes no login for kLoginLockMs.
+constexpr int kMaxLoginFailures = 5;
+constexpr std::int64_t kLoginLockMs = 60 * 1000;
 
 }  // namespace platform_sim
 
 struct PlatformSim::Impl {
   PlatformSimOptions options;
-  httplib::Server server;
-  std::thread thread;
+  std::unique_ptr<platform_sim::HttpServer> server;
   std::atomic<int> port{0};
-  std::atomic<bool> listen_returned{false};
-  std::atomic<int> listen_fd{-1};  // the listening socket, as cpp-httplib created it
   std::atomic<std::int64_t> clock_offset_ms{0};
 
   // The store has one connection; every operation holds this lock for its whole length, which
@@ -96,6 +95,12 @@ struct PlatformSim::Impl {
   platform_sim::Store store;
   std::mt19937_64 rng{std::random_device{}()};
   std::unordered_map<std::int64_t, std::int64_t> last_sweep_ms;  // user id -> last timeout sweep
+  struct LoginFailures {
+    int count = 0;
+    std::int64_t locked_until = 0;
+  };
+  // Per existing account (so bounded by the accounts), under store_mutex like the logins.
+  std::unordered_map<std::string, LoginFailures> login_failures;
 
   struct Captcha {
     std::string text;
@@ -112,8 +117,9 @@ struct PlatformSim::Impl {
   bool started = false;
 
   std::int64_t NowMs() const;
-  void Serve(const httplib::Request& req, httplib::Response& res);
-  platform_sim::Reply Dispatch(const httplib::Request& req);
+  platform_sim::HttpResponse Serve(const platform_sim::HttpRequest& req);
+  platform_sim::Reply Dispatch(const platform_sim::HttpRequest& req);
+  static std::string ErrorBody(int status);
   std::string IssueCaptcha(const std::string& id);  // returns the PNG
   bool CheckCaptcha(const std::string& id, const std::string& text);
 };

@@ -1,5 +1,16 @@
 #include "sim_store.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "password_hash.h"
 #include "sim_data.h"
 
 namespace platform_sim {
@@ -70,6 +81,8 @@ CREATE TABLE IF NOT EXISTS applications (
 
 std::string Message(sqlite3* db) { return db != nullptr ? sqlite3_errmsg(db) : "no database"; }
 
+bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+
 }  // namespace
 
 Statement& Statement::Bind(int index, std::int64_t value) {
@@ -91,7 +104,9 @@ bool Statement::Step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  throw StoreError{Message(sqlite3_db_handle(stmt_))};
+  StoreError error{Message(sqlite3_db_handle(stmt_)), IsBusy(rc)};
+  sqlite3_reset(stmt_);
+  throw error;
 }
 
 void Statement::Run() {
@@ -118,10 +133,42 @@ void Store::Close() {
     sqlite3_close(db_);
     db_ = nullptr;
   }
+  // Closed only after SQLite's own descriptors: closing any descriptor of the file drops the
+  // process's POSIX locks on it, which SQLite relies on.
+  if (lock_fd_ >= 0) {
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+  }
 }
 
-bool Store::Open(const std::string& path, std::int64_t now_ms, std::string* error) {
+void Store::Recover() {
+  if (db_ == nullptr) return;
+  for (auto& [sql, stmt] : cache_) sqlite3_reset(stmt);
+  if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool Store::Open(const std::string& path, std::int64_t now_ms, int busy_timeout_ms, std::string* error) {
   Close();
+  if (path != ":memory:" && !path.empty()) {
+    // Created owner-only: the store holds every account's data. SQLite gives its -wal and -shm
+    // files the store's own mode.
+    lock_fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock_fd_ < 0) {
+      if (error != nullptr) *error = "cannot open store " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    // Two simulators on one store would each keep their own session and rental caches and hand
+    // out the same resources twice: the second one is refused.
+    if (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (error != nullptr) {
+        *error = "store " + path + " is in use by another platform-sim; stop it or give this one another --db";
+      }
+      Close();
+      return false;
+    }
+    fchmod(lock_fd_, 0600);
+    for (const char* suffix : {"-wal", "-shm"}) chmod((path + suffix).c_str(), 0600);
+  }
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     if (error != nullptr) *error = "cannot open store " + path + ": " + Message(db_);
@@ -129,7 +176,7 @@ bool Store::Open(const std::string& path, std::int64_t now_ms, std::string* erro
     return false;
   }
   try {
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, busy_timeout_ms);
     if (path != ":memory:") {
       Exec("PRAGMA journal_mode=WAL");
       Exec("PRAGMA synchronous=NORMAL");
@@ -143,6 +190,7 @@ bool Store::Open(const std::string& path, std::int64_t now_ms, std::string* erro
       Seed(now_ms);
       Prepare("INSERT INTO meta(key, value) VALUES('schema', ?)").Bind(1, std::to_string(kSchemaVersion)).Run();
     }
+    HashPlainPasswords();
     tx.Commit();
   } catch (const StoreError& e) {
     if (error != nullptr) *error = "cannot prepare store " + path + ": " + e.message;
@@ -150,6 +198,21 @@ bool Store::Open(const std::string& path, std::int64_t now_ms, std::string* erro
     return false;
   }
   return true;
+}
+
+void Store::HashPlainPasswords() {
+  // Stores written before passwords were hashed keep them in plain text until opened here.
+  std::vector<std::pair<std::int64_t, std::string>> plain;
+  {
+    auto q = Prepare("SELECT id, password FROM users");
+    while (q.Step()) {
+      std::string stored = q.Text(1);
+      if (!IsPasswordHash(stored)) plain.emplace_back(q.Int(0), std::move(stored));
+    }
+  }
+  for (const auto& [id, password] : plain) {
+    Prepare("UPDATE users SET password = ? WHERE id = ?").Bind(1, HashPassword(password)).Bind(2, id).Run();
+  }
 }
 
 Statement Store::Prepare(std::string_view sql) {
@@ -169,10 +232,11 @@ Statement Store::Prepare(std::string_view sql) {
 void Store::Exec(std::string_view sql) {
   char* err = nullptr;
   std::string text(sql);
-  if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+  int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
     std::string message = err != nullptr ? err : Message(db_);
     sqlite3_free(err);
-    throw StoreError{message};
+    throw StoreError{message, IsBusy(rc)};
   }
 }
 
@@ -201,7 +265,7 @@ void Store::Seed(std::int64_t now_ms) {
   }
   Prepare("INSERT INTO users(name, password, tel, chname, alipay, qq, email, question, answer, "
           "balance, level, points, api_name, created) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-      .Bind(1, "demo").Bind(2, "demo123").Bind(3, "13800138000").Bind(4, "演示用户")
+      .Bind(1, "demo").Bind(2, HashPassword("demo123")).Bind(3, "13800138000").Bind(4, "演示用户")
       .Bind(5, "demo@example.com").Bind(6, "10001").Bind(7, "10001@qq.com")
       .Bind(8, "您的父亲姓名是？").Bind(9, "张三").Bind(10, kDemoBalanceCents)
       .Bind(11, "VIP1").Bind(12, 0).Bind(13, "api_demo_5f3a9c").Bind(14, now_ms)

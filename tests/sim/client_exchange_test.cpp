@@ -117,4 +117,89 @@ TEST_F(ClientExchange, FieldEscapedValuesArriveAsTyped) {
   EXPECT_EQ(Call(join, BodyMode::PlainBody), "0|对接码不存在") << "a GBK body is read";
 }
 
+// The project pages, taking, sending and the records they leave, each request built the way the
+// client's workflows build it.
+TEST_F(ClientExchange, ProjectsTakingSendingAndTheirRecords) {
+  const std::string token = json::parse(LogIn("demo123"))[0].at("User_Token");
+  auto call = [&](const char* act, std::initializer_list<std::pair<const char*, const char*>> values, BodyMode mode,
+                  std::initializer_list<std::pair<const char*, const char*>> escaped = {}) {
+    ApiEnvelope e(token, "demo", act);
+    for (const auto& [k, v] : values) e.Set(k, v);
+    for (const auto& [k, v] : escaped) e.SetEscaped(k, v);
+    return ApiCall(url_, e, mode);
+  };
+
+  // Project search: the type caption travels as unicode escapes in the whole escaped text.
+  json found = json::parse(call("PagItem", {{"IsSelected", "2"}, {"Item_ID", ""}, {"Item_Name", ""}, {"Item_Type", "发码"}},
+                                BodyMode::WholeTextEscape));
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].at("Item_ID"), "2003");
+  EXPECT_EQ(found[0].at("Item_Selected"), "0");
+  // Save favourites: two lists, each id followed by a comma.
+  EXPECT_EQ(call("UserItemAdd", {{"SelectList", "2003,1004,"}, {"UnSelectList", "1001,"}}, BodyMode::WholeTextEscape), "1|");
+
+  // The send page's list: the pre-escaped type, the receivers of each project.
+  json send_list = json::parse(call("PagMyItem", {{"Type", "\\u53D1\\u7801"}}, BodyMode::FieldEscape, {{"Key", "营业厅"}}));
+  ASSERT_EQ(send_list.size(), 1u);
+  EXPECT_EQ(send_list[0].at("Item_ID"), "2003");
+  EXPECT_EQ(send_list[0].at("Item_Receiver"), "10010");
+  json receive_list = json::parse(call("PagMyItem", {{"Type", "\\u6536\\u7801"}}, BodyMode::FieldEscape, {{"Key", ""}}));
+  std::vector<std::string> ids;
+  for (const auto& r : receive_list) ids.push_back(r.at("Item_ID"));
+  EXPECT_EQ(ids, (std::vector<std::string>{"1002", "1003", "1004", "1006", "3001", "3002"}));
+
+  // Supply, from the search (whole text) and from a docking row (values escaped on their own).
+  json search = json::parse(call("PagCardCount", {{"Item_ID", ""}, {"Item_Name", "微信"}}, BodyMode::WholeTextEscape));
+  json row = json::parse(call("PagCardCount", {}, BodyMode::FieldEscape, {{"Item_ID", "1002"}, {"Item_Name", "微信"}}));
+  EXPECT_EQ(search, row);
+  ASSERT_EQ(row.size(), 2u);
+  EXPECT_EQ(row[1].at("Docking_Code"), "DK5M9T3C");
+
+  json operators = json::parse(call("PagOperator", {}, BodyMode::PlainBody));
+  EXPECT_EQ(operators.size(), 4u);
+  json regions = json::parse(call("PagCity", {}, BodyMode::PlainBody));
+  EXPECT_EQ(regions.at(0).at("City_ParentID"), "0");
+
+  // Taking on the send page, sending to a receiver of the project, the receipt through polling.
+  auto take = [&](const char* item, const char* phone) {
+    return simtest::SplitBar(call("PhoneGet", {{"Item_ID", item}, {"Operator_Name", "不限"}, {"Provi_Name", "不限"},
+                                               {"City_Name", "不限"}, {"Phone_Num_Quy", phone}},
+                                  BodyMode::WholeTextEscape));
+  };
+  auto rented = take("2003", "");
+  ASSERT_EQ(rented.size(), 6u);
+  std::string accepted = call("SendSms", {{"Phone_ID", rented[1].c_str()}, {"Receiver", "10010"}, {"SmsContent", "CXYE 余额"}},
+                              BodyMode::WholeTextEscape);
+  EXPECT_EQ(simtest::SplitBar(accepted), rented) << "the accepted send answers the number's record";
+  auto poll = [&](const std::string& id) { return call("PhoneGetSmsCode", {{"Phone_ID", id.c_str()}}, BodyMode::WholeTextEscape); };
+  EXPECT_EQ(poll(rented[1]), "0|等待验证码");
+  sim_.AdvanceClock(std::chrono::seconds(61));
+  auto receipt = simtest::SplitBar(poll(rented[1]));
+  ASSERT_EQ(receipt.size(), 3u);
+  EXPECT_EQ(receipt[0], "1");
+
+  // A released number can be taken again by naming it; polling the released rental is refused.
+  auto received = take("1004", "");
+  ASSERT_EQ(received.size(), 6u);
+  EXPECT_EQ(call("PhoneRel", {{"Phone_ID", received[1].c_str()}}, BodyMode::WholeTextEscape), "1|");
+  EXPECT_EQ(poll(received[1]), "0|号码已释放");
+  auto again = take("1004", received[4].c_str());
+  ASSERT_EQ(again.size(), 6u);
+  EXPECT_EQ(again[4], received[4]);
+  EXPECT_NE(again[1], received[1]);
+  sim_.AdvanceClock(std::chrono::seconds(61));
+  EXPECT_EQ(simtest::SplitBar(poll(again[1])).size(), 3u);
+
+  // Both results were charged and show in the funds records, newest first.
+  auto funds = simtest::ParsePaged(call("PagMyFunds", {{"curPage", "1"}, {"sizes", "20"}, {"Start_UFunds_Time", ""},
+                                                       {"End_UFunds_Time", ""}, {"Phone_Num", ""}, {"Item_Name", ""},
+                                                       {"Item_ID", ""}, {"UFunds_Type", "0"}},
+                                        BodyMode::WholeTextEscape));
+  EXPECT_EQ(funds.header, "2,1");
+  EXPECT_EQ(funds.rows.at(0).at("Phone_Num"), again[4]);
+  EXPECT_EQ(funds.rows.at(0).at("UFunds_Remark"), "收码扣费");
+  EXPECT_EQ(funds.rows.at(1).at("Item_ID"), "2003");
+  EXPECT_EQ(funds.rows.at(1).at("UFunds_Remark"), "发码扣费");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string_view>
 
 using namespace platform_sim;
 
@@ -82,6 +83,28 @@ TEST(Captcha, TextsUseTheAlphabetAndEveryCharacterHasAGlyph) {
   DecodedPng d = Decode(CaptchaPng("AB2CD", rng));
   ASSERT_TRUE(d.ok);
   EXPECT_GT(d.width, d.height);
+}
+
+TEST(Captcha, LeavesOutCharactersPeopleConfuse) {
+  // Typed without case, so a lower-case look-alike (l, o, q, g) rules out its capital too.
+  for (char c : std::string_view("0189BGILOQ")) {
+    EXPECT_EQ(kCaptchaAlphabet.find(c), std::string_view::npos) << c;
+  }
+  // The glyphs of the characters kept differ in at least two font pixels from one another.
+  auto bits = [](char c) {
+    Canvas canvas(kGlyphWidth, kGlyphHeight, 0xFFFFFF);
+    canvas.Glyph(c, 0, 0, 1, 0x000000);
+    return canvas.rgb;
+  };
+  for (char a : kCaptchaAlphabet) {
+    for (char b : kCaptchaAlphabet) {
+      if (a >= b) continue;
+      auto x = bits(a), y = bits(b);
+      int differ = 0;
+      for (size_t i = 0; i < x.size(); i += 3) differ += x[i] != y[i];
+      EXPECT_GE(differ, 2) << a << " " << b;
+    }
+  }
 }
 
 TEST(Captcha, DifferentTextsDrawDifferentInk) {

@@ -48,6 +48,17 @@ TEST_F(SimSession, ParametersNameTheSevenKeysAndAPaymentPictureTheSimulatorServe
   auto pic = cli.Get(params["U_AliPic"].substr(prefix.size()).c_str());
   ASSERT_TRUE(pic);
   EXPECT_EQ(pic->body.rfind("\x89PNG\r\n\x1a\n", 0), 0u);
+
+  // The API help address follows the port actually bound and serves a page naming every operation.
+  EXPECT_EQ(params["U_ApiSite"], prefix + "/api-help");
+  auto help = cli.Get("/api-help");
+  ASSERT_TRUE(help);
+  EXPECT_EQ(help->status, 200);
+  EXPECT_EQ(help->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  for (const char* act : {"PagPara", "Login", "PagMyItem", "PhoneGet", "PhoneGetSmsCode", "SendSms", "PagMyFunds",
+                          "DockingJoin", "shenqingxiangmu"}) {
+    EXPECT_NE(help->body.find(std::string("<td>") + act + "</td>"), std::string::npos) << act;
+  }
 }
 
 TEST_F(SimSession, DemoLoginAnswersTheUserRowAndTheHeartbeatItsBalance) {
