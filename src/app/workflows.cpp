@@ -1,5 +1,7 @@
 #include "app/workflows.h"
 
+#include "apply/install.h"
+#include "docking/install.h"
 #include "funds/install.h"
 #include "projects/install.h"
 #include "receive/install.h"
@@ -27,5 +29,7 @@ std::unique_ptr<InstalledWorkflows> InstallWorkflows(FormCatalogue& model,
   sms::send::InstallSend(*context);
   sms::records::InstallRecords(*context);
   sms::funds::InstallFunds(*context);
+  sms::docking::InstallDocking(*context);
+  sms::apply::InstallApply(*context);
   return std::make_unique<InstalledWorkflows>(std::move(context));
 }

@@ -1,0 +1,7 @@
+#include "apply/install.h"
+
+namespace sms::apply {
+
+void InstallApply(WorkflowContext&) {}
+
+}  // namespace sms::apply

@@ -1,0 +1,7 @@
+#include "docking/install.h"
+
+namespace sms::docking {
+
+void InstallDocking(WorkflowContext&) {}
+
+}  // namespace sms::docking
