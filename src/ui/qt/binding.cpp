@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include "ui/hints.h"
+#include "ui/qt/accessible_names.h"
 #include "ui/qt/table_items.h"
 #include "ui/qt/unit_look.h"
 #include "ui/qt/widget_factory.h"
@@ -35,6 +37,8 @@ struct QtBinding::WindowView {
   QPointer<TopWindow> top;
   std::unordered_map<std::string, std::unique_ptr<UnitView>> units;
   std::vector<std::string> order;
+  // Label -> the boxes it names for a screen reader.
+  std::map<std::string, std::vector<std::string>> labelled;
 };
 
 // What the reader copied out of the model for one batch.
@@ -311,7 +315,7 @@ void QtBinding::Apply(Batch& batch) {
   };
   for (Batch::UnitRead& u : batch.units) {
     UnitView* unit = FindUnit(u.window, u.unit);
-    if (unit != nullptr) ApplyLook(unit->widget, unit->kind, unit->separator, u.look, u.aspects);
+    if (unit != nullptr) ApplyUnit(*FindWindow(u.window), *unit, u.look, u.aspects);
   }
   for (Batch::TableRead& t : batch.tables) apply_table(t);
   for (std::size_t i = 0; i < batch.openings.size(); ++i) {
@@ -324,7 +328,7 @@ void QtBinding::Apply(Batch& batch) {
     if (view == nullptr || m.items.empty()) continue;
     auto* popup = new QMenu(view->top);
     popup->setObjectName(ToQString(m.menu));
-    popup->setAccessibleName(ToQString(m.menu));
+    popup->setAccessibleDescription(ToQString(m.menu));
     popup->setAttribute(Qt::WA_DeleteOnClose);
     for (std::size_t i = 0; i < m.items.size(); ++i) {
       // Separators keep their place in the numbering: the handlers count them.
@@ -371,7 +375,7 @@ void QtBinding::OpenWindow(Batch& batch, std::size_t index) {
   auto* top = new TopWindow(owner, flags, [this, window] { model_.RequestClose(window); });
   view->top = top;
   top->setObjectName(ToQString(window));
-  top->setAccessibleName(ToQString(window));
+  top->setAccessibleDescription(ToQString(window));
   if (dialog) top->setWindowModality(Qt::WindowModal);
   top->setAutoFillBackground(true);
 
@@ -382,9 +386,7 @@ void QtBinding::OpenWindow(Batch& batch, std::size_t index) {
   top->setFixedSize(ClientSize(opening.state.w, opening.state.h));
   for (const Batch::UnitRead& u : opening.units) {
     auto it = ref.units.find(u.unit);
-    if (it != ref.units.end()) {
-      ApplyLook(it->second->widget, it->second->kind, it->second->separator, u.look, u.aspects);
-    }
+    if (it != ref.units.end()) ApplyUnit(ref, *it->second, u.look, u.aspects);
   }
   if (owner != nullptr) {
     const QRect area = owner->frameGeometry();
@@ -393,6 +395,21 @@ void QtBinding::OpenWindow(Batch& batch, std::size_t index) {
   top->show();
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) top->raise();
   top->activateWindow();
+}
+
+void QtBinding::ApplyUnit(WindowView& view, UnitView& unit, const UnitLook& look,
+                          unsigned aspects) {
+  ApplyLook(unit.widget, unit.kind, unit.separator, look, aspects);
+  if (!(aspects & aspect::kText) || !unit.widget) return;
+  // The boxes this label names are read with its current caption.
+  auto it = view.labelled.find(unit.name);
+  if (it == view.labelled.end()) return;
+  for (const std::string& box : it->second) {
+    auto named = view.units.find(box);
+    if (named != view.units.end() && named->second->widget) {
+      named->second->widget->setAccessibleName(unit.widget->accessibleName());
+    }
+  }
 }
 
 void QtBinding::CloseWindow(const std::string& window) {
@@ -431,6 +448,7 @@ std::pair<int, int> QtBinding::RangeOf(std::string_view window, std::string_view
 
 void QtBinding::BuildUnits(WindowView& view) {
   const WindowDecl* design = model_.Design(view.name);
+  view.labelled = CaptionLabels(*design);
   // First every widget, then the parents: a unit may be declared before its container.
   for (const UnitDecl& decl : design->units) {
     auto unit = std::make_unique<UnitView>();
@@ -444,13 +462,18 @@ void QtBinding::BuildUnits(WindowView& view) {
       ref.table = static_cast<CellTableModel*>(table->model());
     }
     ref.separator = qobject_cast<SeparatorLine*>(ref.widget.data()) != nullptr;
+    // A box with no label beside it is named by its hint; a label, once drawn, takes over.
+    if (const HintBox* hint = FindHintBox(view.name, decl.name); hint && ref.widget) {
+      ref.widget->setAccessibleName(SpokenCaption(std::string(hint->hint)));
+    }
     if (decl.kind == UnitKind::TabControl) {
       auto* tabs = static_cast<QTabWidget*>(ref.widget.data());
       for (std::size_t i = 0; i < decl.pages.size(); ++i) {
         auto* page = new QWidget;
         page->setObjectName(ToQString(decl.name + "#" + std::to_string(i)));
-        page->setAccessibleName(CaptionText(decl.pages[i]));
+        page->setAccessibleDescription(page->objectName());
         tabs->addTab(page, CaptionText(decl.pages[i]));
+        NamePage(tabs, int(i), PageName(decl.pages[i], true));
         ref.pages.emplace_back(page);
       }
     }

@@ -27,6 +27,7 @@
 
 #include "ui/model.h"
 #include "ui/qt/change_batcher.h"
+#include "ui/qt/unit_look.h"
 
 class QtBinding : public QObject {
   Q_OBJECT
@@ -74,6 +75,8 @@ class QtBinding : public QObject {
   void Apply(Batch& batch);
 
   void OpenWindow(Batch& batch, std::size_t opening);
+  // Draws a unit's look and keeps the names of the boxes a label names current.
+  void ApplyUnit(WindowView& view, UnitView& unit, const UnitLook& look, unsigned aspects);
   void CloseWindow(const std::string& window);
   void BuildUnits(WindowView& view);
   // Input wiring (binding_input.cpp).

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <cmath>
 
+#include "ui/qt/accessible_names.h"
 #include "ui/qt/widgets.h"
 
 namespace {
@@ -132,7 +133,10 @@ void ApplyLook(QWidget* widget, UnitKind kind, bool separator, const UnitLook& l
     case UnitKind::Label:
     case UnitKind::TransparentLabel: {
       auto* label = static_cast<ClickLabel*>(widget);
-      if (aspects & aspect::kText) label->setText(CaptionText(look.text));
+      if (aspects & aspect::kText) {
+        label->setText(CaptionText(look.text));
+        label->setAccessibleName(SpokenCaption(look.text));
+      }
       if (aspects & aspect::kTextColor) SetRoleColour(label, QPalette::WindowText, look.textColor);
       if ((aspects & aspect::kBackColor) && look.backColor != kDefaultColor) {
         label->SetBackground(ColourFromBgr(look.backColor));
@@ -150,7 +154,10 @@ void ApplyLook(QWidget* widget, UnitKind kind, bool separator, const UnitLook& l
     }
     case UnitKind::GroupBox:
       if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-        if (aspects & aspect::kText) group->setTitle(CaptionText(look.text));
+        if (aspects & aspect::kText) {
+          group->setTitle(CaptionText(look.text));
+          group->setAccessibleName(SpokenCaption(look.text));
+        }
         if (aspects & aspect::kTextColor)
           SetRoleColour(group, QPalette::WindowText, look.textColor);
       }
@@ -158,7 +165,10 @@ void ApplyLook(QWidget* widget, UnitKind kind, bool separator, const UnitLook& l
     case UnitKind::CheckBox:
     case UnitKind::RadioButton: {
       auto* button = static_cast<QAbstractButton*>(widget);
-      if (aspects & aspect::kText) button->setText(CaptionText(look.text));
+      if (aspects & aspect::kText) {
+        button->setText(CaptionText(look.text));
+        button->setAccessibleName(SpokenCaption(look.text));
+      }
       if (aspects & aspect::kChecked) {
         if (auto* radio = qobject_cast<QRadioButton*>(button); radio && !look.checked) {
           // Qt refuses to untick the last ticked radio button of a group by itself.
@@ -210,6 +220,11 @@ void ApplyLook(QWidget* widget, UnitKind kind, bool separator, const UnitLook& l
         for (int i = 0; i < tabs->count() && i < int(look.pageSelectable.size()); ++i) {
           tabs->setTabEnabled(i, look.pageSelectable[std::size_t(i)]);
         }
+        for (int i = 0; i < tabs->count() && i < int(look.pages.size()); ++i) {
+          const bool selectable =
+              i >= int(look.pageSelectable.size()) || look.pageSelectable[std::size_t(i)];
+          NamePage(tabs, i, PageName(look.pages[std::size_t(i)], selectable));
+        }
         // Disabling the current tab makes Qt move to another; the model's choice stands.
         if (look.selectedPage >= 0 && look.selectedPage < tabs->count()) {
           tabs->setCurrentIndex(look.selectedPage);
@@ -219,7 +234,10 @@ void ApplyLook(QWidget* widget, UnitKind kind, bool separator, const UnitLook& l
     }
     case UnitKind::ImageButton: {
       auto* button = static_cast<ImageButton*>(widget);
-      if (aspects & aspect::kText) button->setText(CaptionText(look.text));
+      if (aspects & aspect::kText) {
+        button->setText(CaptionText(look.text));
+        button->setAccessibleName(SpokenCaption(look.text));
+      }
       if (look.pictures) {
         for (int i = 0; i < 3; ++i) {
           button->SetStatePicture(static_cast<ImageButton::State>(i),
@@ -248,4 +266,5 @@ void ApplyTitle(QWidget* top, const std::string& title) {
   // An empty title would make the window manager show the program's name instead.
   const QString text = ToQString(title);
   top->setWindowTitle(text.isEmpty() ? QStringLiteral(" ") : text);
+  top->setAccessibleName(SpokenCaption(title));
 }

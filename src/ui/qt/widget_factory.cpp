@@ -119,7 +119,8 @@ QWidget* CreateUnitWidget(FormCatalogue& model, const std::string& window, const
       return nullptr;  // nothing to draw
   }
   widget->setObjectName(ToQString(decl.name));
-  widget->setAccessibleName(ToQString(decl.name));
+  // Code and tests find a widget by its unit name; people hear its caption (set with its look).
+  widget->setAccessibleDescription(ToQString(decl.name));
   if (decl.fontPixels > 0) {
     QFont font = widget->font();
     font.setPixelSize(decl.fontPixels);
