@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
@@ -504,5 +505,13 @@ void QtBinding::BuildUnits(WindowView& view) {
       connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this,
               [this, w, u, table] { NoteRange(w, u, table); });
     }
+  }
+  // Screen readers on Linux take a box's caption from the label that names it (a drop-down
+  // reports its current item as its name), so the label also points at its box. Captions
+  // beside boxes carry no '&', so the mnemonic handling this brings changes nothing shown.
+  for (const auto& [label, boxes] : view.labelled) {
+    auto* caption = qobject_cast<QLabel*>(view.units[label]->widget.data());
+    QWidget* box = view.units[boxes.front()]->widget;
+    if (caption != nullptr && box != nullptr) caption->setBuddy(box);
   }
 }

@@ -1,11 +1,11 @@
 // What a screen reader is told about the client's widgets: captions people read as names, the
 // unit names as descriptions, kept current while the model changes them.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-
 #include <algorithm>
 
 #include "gui_fixture.h"
@@ -87,24 +87,42 @@ TEST_F(AccessibleNamesTest, WidgetsAreNamedByWhatTheyShow) {
   struct Case {
     const char* unit;
     const char* name;
+    const char* label;  // the label that names a box, "" for none
   };
   const Case cases[] = {
-      {"超级按钮1", "登 陆"},             // blanks that space out a caption are read as one
-      {"透明标签3", "用户账号："},        // a label
-      {"编辑框_登陆账号", "用户账号："},  // an edit box, by the label beside it
-      {"编辑框_zc用户名", "用户账号："},  // a label wins over the box's hint
-      {"编辑框_项目ID", "项目ID"},        // no label: its hint
-      {"组合框2", "项目名称："},          // a drop-down
-      {"组合框_问题", "安全问题："},
-      {"选择框1", "记住账号密码"},                                        // a check box
-      {"分组框2", "基本信息"},                                            // a group box
-      {"透明标签15", "为了保证账号安全 请将密码设置与其他平台密码不同"},  // lines joined
+      {"超级按钮1", "登 陆", ""},       // blanks that space out a caption are read as one
+      {"透明标签3", "用户账号：", ""},  // a label
+      {"编辑框_登陆账号", "用户账号：", "透明标签3"},  // an edit box, by the label beside it
+      {"编辑框_zc用户名", "用户账号：", "透明标签_说明_编辑框_zc用户名"},  // label over hint
+      {"编辑框_项目ID", "项目ID", ""},                                     // no label: its hint
+      {"组合框2", "项目名称：", "透明标签_说明_组合框2"},                  // a drop-down
+      {"组合框_问题", "安全问题：", "透明标签_说明_组合框_问题"},
+      {"选择框1", "记住账号密码", ""},                                        // a check box
+      {"分组框2", "基本信息", ""},                                            // a group box
+      {"透明标签15", "为了保证账号安全 请将密码设置与其他平台密码不同", ""},  // lines joined
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
     QWidget* w = binding().Unit(kMain, c.unit);
-    ASSERT_NE(w, nullptr) << c.unit;
-    EXPECT_EQ(w->accessibleName(), QString::fromUtf8(c.name)) << c.unit;
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->accessibleName(), QString::fromUtf8(c.name));
     EXPECT_EQ(w->accessibleDescription(), QString::fromUtf8(c.unit));
+    // What assistive technology is handed, not only the widget's properties.
+    QAccessibleInterface* reported = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(reported, nullptr);
+    EXPECT_EQ(reported->text(QAccessible::Description), QString::fromUtf8(c.unit));
+    if (*c.label == 0) {
+      EXPECT_EQ(reported->text(QAccessible::Name), QString::fromUtf8(c.name));
+      continue;
+    }
+    // On Linux Qt hands a drop-down's current item over as its name; readers then take the
+    // caption from the label relation, so a named box must also be labelled by its caption.
+    bool labelled = false;
+    for (const auto& [other, relation] : reported->relations(QAccessible::Label)) {
+      labelled = labelled || (other->object() == binding().Unit(kMain, c.label) &&
+                              other->text(QAccessible::Name) == QString::fromUtf8(c.name));
+    }
+    EXPECT_TRUE(labelled);
   }
 }
 
