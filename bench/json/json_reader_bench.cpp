@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_times.h"
 #include "script/json_internal.h"
 
 namespace {
@@ -173,25 +174,15 @@ bool SameRules() {
   return same;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
+void PrintRatios(const CpuTimeReporter& times) {
+  for (const auto& [name, text] : Replies()) {
+    const std::optional<double> ratio =
+        times.Ratio("Parse/" + name + "/Nlohmann", "Parse/" + name + "/Ours");
+    if (!ratio) continue;
+    std::printf("%-10s (%7zu bytes) nlohmann+depth / ours = %.2fx\n", name.c_str(), text.size(),
+                *ratio);
   }
-  void PrintRatios() const {
-    for (const auto& [name, text] : Replies()) {
-      const auto ours = times_.find("Parse/" + name + "/Ours");
-      const auto theirs = times_.find("Parse/" + name + "/Nlohmann");
-      if (ours == times_.end() || theirs == times_.end() || ours->second <= 0) continue;
-      std::printf("%-10s (%7zu bytes) nlohmann+depth / ours = %.2fx\n", name.c_str(), text.size(),
-                  theirs->second / ours->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
@@ -204,9 +195,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("Parse/" + name + "/Nlohmann").c_str(),
                                  [&text = text](benchmark::State& s) { Parse<Nlohmann>(s, text); });
   }
-  RatioReporter reporter;
+  CpuTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

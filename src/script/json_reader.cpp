@@ -25,8 +25,8 @@ bool IsBlank(std::string_view text) {
 // Why not nlohmann's own parser (bench/json/json_reader_bench, held to the same depth cap): it
 // takes a NUL byte for the end of the text, so a reply with garbage after a NUL passes; it looks
 // each member name up linearly in an ordered object, so a reply with thousands of members costs
-// quadratic time (about 20x ours at 5000 members); and on ordinary record pages and the platform
-// parameters it is 1.6x to 2.4x slower. It refuses lone surrogates, invalid UTF-8 and numbers
+// quadratic time (20x to 33x ours at 5000 members); and on ordinary record pages and the platform
+// parameters it is 1.5x to 2.4x slower. It refuses lone surrogates, invalid UTF-8 and numbers
 // out of range as we do.
 class Parser {
  public:
