@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cpu_times.h"
 #include "script/json_document.h"
 
 namespace {
@@ -179,26 +181,15 @@ bool SameResults() {
   return true;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
+void PrintRatios(const CpuTimeReporter& times) {
+  for (const char* work : {"BuildEnvelope", "ReadReply"}) {
+    const std::optional<double> ratio =
+        times.Ratio(std::string(work) + "<ScriptDocument>", std::string(work) + "<JsonDocument>");
+    if (!ratio) continue;
+    std::printf("%-14s script engine / JsonDocument = %.1fx (goal >= 50x: %s)\n", work, *ratio,
+                *ratio >= 50 ? "met" : "NOT met");
   }
-  void PrintRatios() const {
-    for (const char* work : {"BuildEnvelope", "ReadReply"}) {
-      const auto ours = times_.find(std::string(work) + "<JsonDocument>");
-      const auto script = times_.find(std::string(work) + "<ScriptDocument>");
-      if (ours == times_.end() || script == times_.end() || ours->second <= 0) continue;
-      const double ratio = script->second / ours->second;
-      std::printf("%-14s script engine / JsonDocument = %.1fx (goal >= 50x: %s)\n", work, ratio,
-                  ratio >= 50 ? "met" : "NOT met");
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
@@ -210,9 +201,9 @@ BENCHMARK_TEMPLATE(ReadReply, ScriptDocument);
 int main(int argc, char** argv) {
   if (!SameResults()) return 1;
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  CpuTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,439 +1,24 @@
 #include "ui/qt/binding.h"
 
-#include "ui/qt/table_model.h"
-#include "ui/qt/widgets.h"
-
-#include <QAbstractItemView>
-#include <QApplication>
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QComboBox>
-#include <QCursor>
-#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
-#include <QRadioButton>
-#include <QScreen>
 #include <QScrollBar>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTableView>
 
-#include <chrono>
-#include <cmath>
-#include <functional>
+#include "ui/hints.h"
+#include "ui/qt/accessible_names.h"
+#include "ui/qt/table_items.h"
+#include "ui/qt/unit_look.h"
+#include "ui/qt/widget_factory.h"
+#include "ui/qt/widgets.h"
 
 namespace {
 
 // Title bar and borders the design sizes include.
 constexpr int kFrameWidth = 6;
 constexpr int kFrameHeight = 30;
-constexpr int kRowHeight = 22;
-
-// The fields of a unit the widgets show, copied out under the model's lock (grids and lists are
-// read through their own item models, never copied whole).
-struct UnitLook {
-  UnitKind kind = UnitKind::Label;
-  int x = 0, y = 0, w = 0, h = 0;
-  bool visible = true;
-  bool enabled = true;
-  std::string text;
-  Color textColor = kDefaultColor;
-  Color backColor = kDefaultColor;
-  int fontPixels = 0;
-  bool border = true;
-  InputMode inputMode = InputMode::Normal;
-  bool multiLine = false;
-  std::vector<std::string> items;
-  int selected = -1;
-  bool checked = false;
-  double dateValue = 0;
-  std::string dateFormat;
-  std::vector<std::string> pages;
-  std::vector<bool> pageSelectable;
-  int selectedPage = 0;
-  bool pictures = false;                   // pictureBytes were read
-  std::array<std::string, 3> pictureBytes;  // resolved: run-time bytes or the built-in picture
-  std::string cursor;
-  std::string cursorBytes;
-};
-
-std::string PictureBytes(const FormCatalogue& model, const PictureSlot& slot) {
-  if (!slot.bytes.empty()) return slot.bytes;
-  if (!slot.name.empty()) return model.BuiltInPicture(slot.name);
-  return {};
-}
-
-UnitLook LookOf(const UnitState& s, unsigned aspects) {
-  UnitLook look;
-  look.kind = s.kind;
-  look.x = s.x;
-  look.y = s.y;
-  look.w = s.w;
-  look.h = s.h;
-  look.visible = s.visible;
-  look.enabled = s.enabled;
-  look.text = s.text;
-  look.textColor = s.textColor;
-  look.backColor = s.backColor;
-  look.fontPixels = s.fontPixels;
-  look.border = s.border;
-  look.inputMode = s.inputMode;
-  look.multiLine = s.multiLine;
-  if (aspects & (aspect::kItems | aspect::kSelection)) look.items = s.items;
-  look.selected = s.selected;
-  look.checked = s.checked;
-  look.dateValue = s.dateValue;
-  look.dateFormat = s.dateFormat;
-  if (aspects & aspect::kPages) {
-    look.pages = s.pages;
-    look.pageSelectable = s.pageSelectable;
-  }
-  look.selectedPage = s.selectedPage;
-  look.cursor = s.cursor;
-  return look;
-}
-
-// Copies what the widgets show of a unit; the pictures are resolved outside the model's lock.
-UnitLook ReadLook(const FormCatalogue& model, std::string_view w, std::string_view u,
-                  unsigned aspects, bool* found) {
-  UnitLook look;
-  std::array<PictureSlot, 3> picture_slots;
-  *found = model.VisitUnit(w, u, [&](const UnitState& s) {
-    look = LookOf(s, aspects);
-    if (aspects & aspect::kPicture) picture_slots = s.pictures;
-  });
-  if (*found && (aspects & aspect::kPicture)) {
-    look.pictures = true;
-    for (std::size_t i = 0; i < 3; ++i) look.pictureBytes[i] = PictureBytes(model, picture_slots[i]);
-  }
-  if (*found && (aspects & aspect::kCursor) && !look.cursor.empty()) {
-    look.cursorBytes = model.BuiltInPicture(look.cursor);
-  }
-  return look;
-}
-
-// Automation dates count days from 1899-12-30; the fraction is the time of day.
-QDateTime DateTimeFromValue(double value) {
-  const double days = std::floor(value);
-  const double fraction = value - days;
-  const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
-  const int ms = static_cast<int>(std::llround(fraction * 86400000.0));
-  const QTime time = QTime(0, 0).addMSecs(std::min(ms, 86400000 - 1));
-  return QDateTime(date, time);
-}
-
-double ValueFromDateTime(const QDateTime& dt) {
-  const qint64 days = QDate(1899, 12, 30).daysTo(dt.date());
-  const double fraction = dt.time().msecsSinceStartOfDay() / 86400000.0;
-  return double(days) + fraction;
-}
-
-void SetRoleColour(QWidget* widget, QPalette::ColorRole role, Color colour) {
-  QPalette pal = widget->palette();
-  const QColor value = colour == kDefaultColor
-                           ? QApplication::palette(widget).color(QPalette::Active, role)
-                           : ColourFromBgr(colour);
-  pal.setColor(QPalette::Active, role, value);
-  pal.setColor(QPalette::Inactive, role, value);
-  widget->setPalette(pal);
-}
-
-// A window's top-level widget: the title-bar close button asks the model instead of closing.
-class TopWindow : public QWidget {
- public:
-  TopWindow(QWidget* owner, Qt::WindowFlags flags, std::function<void()> onClose)
-      : QWidget(owner, flags), on_close_(std::move(onClose)) {}
-  bool closing_allowed = false;
-
- protected:
-  void closeEvent(QCloseEvent* event) override {
-    if (closing_allowed) {
-      event->accept();
-      return;
-    }
-    event->ignore();
-    if (on_close_) on_close_();
-  }
-
- private:
-  std::function<void()> on_close_;
-};
-
-// Row 0 of a grid is its header: view row r is grid row r + 1.
-CellTableModel::Cell CellOf(const GridData& g, const GridCell& c, std::size_t col) {
-  CellTableModel::Cell cell;
-  if (c.isTick || (col < g.columns.size() && g.columns[col].tickBox)) {
-    cell.tick = c.tick;
-  } else {
-    cell.text = c.text;
-  }
-  if (c.back != kDefaultColor) cell.background = ColourFromBgr(c.back);
-  if (c.fore != kDefaultColor) cell.foreground = ColourFromBgr(c.fore);
-  return cell;
-}
-
-class GridItemModel final : public CellTableModel {
- public:
-  GridItemModel(FormCatalogue& model, std::string window, std::string unit, QObject* parent)
-      : CellTableModel(parent), model_(model), window_(std::move(window)), unit_(std::move(unit)) {}
-
- protected:
-  void SourceRow(int row, std::vector<Cell>& cells) const override {
-    model_.VisitGrid(window_, unit_, [&](const GridData& g) {
-      if (row < 0 || row + 1 >= g.RowCount()) return;
-      const std::vector<GridCell>& source = g.rows[std::size_t(row + 1)];
-      for (std::size_t col = 0; col < cells.size() && col < source.size(); ++col) {
-        cells[col] = CellOf(g, source[col], col);
-      }
-    });
-  }
-
- private:
-  FormCatalogue& model_;
-  std::string window_;
-  std::string unit_;
-};
-
-class ListItemModel final : public CellTableModel {
- public:
-  ListItemModel(FormCatalogue& model, std::string window, std::string unit, QObject* parent)
-      : CellTableModel(parent), model_(model), window_(std::move(window)), unit_(std::move(unit)) {}
-
- protected:
-  void SourceRow(int row, std::vector<Cell>& cells) const override {
-    model_.VisitList(window_, unit_, [&](const ListData& l) {
-      if (row < 0 || row >= l.RowCount()) return;
-      const ListRow& source = l.rows[std::size_t(row)];
-      for (std::size_t col = 0; col < cells.size(); ++col) cells[col].text = source.Cell(int(col));
-    });
-  }
-
- private:
-  FormCatalogue& model_;
-  std::string window_;
-  std::string unit_;
-};
-
-// Shape, headers, widths, current cell and the rows [first, last] of a table, in one visit of
-// the model.
-void SnapshotGrid(const FormCatalogue& model, std::string_view window, std::string_view unit,
-                  int first, int last, CellTableModel::Snapshot& out) {
-  using Cell = CellTableModel::Cell;
-  model.VisitGrid(window, unit, [&](const GridData& g) {
-    out.rows = std::max(0, g.RowCount() - 1);
-    out.columns = g.ColumnCount();
-    for (std::size_t col = 0; col < g.columns.size(); ++col) {
-      out.widths.push_back(g.columns[col].width);
-      out.headers.push_back(g.RowCount() > 0 ? g.rows[0][col].text : std::string());
-    }
-    out.currentRow = g.currentRow >= 1 ? g.currentRow - 1 : -1;
-    out.currentColumn = g.currentCol;
-    out.first = first;
-    for (int row = first; row <= last && row < out.rows; ++row) {
-      const std::vector<GridCell>& source = g.rows[std::size_t(row + 1)];
-      std::vector<Cell>& cells = out.cells.emplace_back();
-      for (std::size_t col = 0; col < source.size(); ++col) {
-        cells.push_back(CellOf(g, source[col], col));
-      }
-    }
-  });
-}
-
-void SnapshotList(const FormCatalogue& model, std::string_view window, std::string_view unit,
-                  int first, int last, CellTableModel::Snapshot& out) {
-  using Cell = CellTableModel::Cell;
-  model.VisitList(window, unit, [&](const ListData& l) {
-    out.rows = l.RowCount();
-    out.columns = int(l.columns.size());
-    for (const ColumnDecl& c : l.columns) {
-      out.widths.push_back(c.width);
-      out.headers.push_back(c.title);
-    }
-    out.currentRow = l.current;
-    out.currentColumn = 0;
-    out.first = first;
-    for (int row = first; row <= last && row < out.rows; ++row) {
-      const ListRow& source = l.rows[std::size_t(row)];
-      std::vector<Cell>& cells = out.cells.emplace_back(l.columns.size());
-      for (std::size_t col = 0; col < cells.size(); ++col) cells[col].text = source.Cell(int(col));
-    }
-  });
-}
-
-QTableView* MakeTableView(bool listView) {
-  auto* view = new QTableView;
-  view->verticalHeader()->hide();
-  view->verticalHeader()->setDefaultSectionSize(kRowHeight);
-  view->verticalHeader()->setMinimumSectionSize(kRowHeight);
-  view->horizontalHeader()->setStretchLastSection(false);
-  view->horizontalHeader()->setHighlightSections(false);
-  view->horizontalHeader()->setSectionsMovable(false);
-  view->horizontalHeader()->setMinimumSectionSize(0);
-  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view->setSelectionMode(QAbstractItemView::SingleSelection);
-  view->setWordWrap(false);
-  view->setTabKeyNavigation(false);
-  if (listView) {
-    // Report mode: whole rows selected, no cell grid.
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setShowGrid(false);
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-  } else {
-    view->setSelectionBehavior(QAbstractItemView::SelectItems);
-  }
-  return view;
-}
-
-
-void ApplyLook(QWidget* widget, UnitKind kind, bool separator, const UnitLook& look,
-               unsigned aspects) {
-  if (widget == nullptr) return;
-
-  if (aspects & aspect::kGeometry) {
-    if (separator) {
-      // Keep a visible line even for a 1-pixel design height.
-      const bool vertical = look.w <= 2 && look.h > 2;
-      widget->setGeometry(look.x, look.y, vertical ? std::max(look.w, 2) : look.w,
-                          vertical ? look.h : std::max(look.h, 2));
-    } else {
-      widget->setGeometry(look.x, look.y, look.w, look.h);
-    }
-  }
-  if (aspects & aspect::kVisible) widget->setHidden(!look.visible);
-  if (aspects & aspect::kEnabled) widget->setEnabled(look.enabled);
-
-  switch (kind) {
-    case UnitKind::EditBox:
-      if (auto* box = qobject_cast<EditBox*>(widget)) {
-        if (aspects & aspect::kInputMode) box->SetMode(static_cast<EditMode>(look.inputMode));
-        if ((aspects & aspect::kText) && box->text() != ToQString(look.text)) {
-          box->setText(ToQString(look.text));
-        }
-        if (aspects & aspect::kTextColor) SetRoleColour(box, QPalette::Text, look.textColor);
-        if (aspects & aspect::kBackColor) SetRoleColour(box, QPalette::Base, look.backColor);
-      } else if (auto* multi = qobject_cast<MultiLineEditBox*>(widget)) {
-        if (aspects & aspect::kInputMode) multi->SetMode(static_cast<EditMode>(look.inputMode));
-        const QString text = CaptionText(look.text);
-        if ((aspects & aspect::kText) && multi->toPlainText() != text) multi->setPlainText(text);
-        if (aspects & aspect::kTextColor) SetRoleColour(multi, QPalette::Text, look.textColor);
-        if (aspects & aspect::kBackColor) SetRoleColour(multi, QPalette::Base, look.backColor);
-      }
-      break;
-    case UnitKind::Label:
-    case UnitKind::TransparentLabel: {
-      auto* label = static_cast<ClickLabel*>(widget);
-      if (aspects & aspect::kText) label->setText(CaptionText(look.text));
-      if (aspects & aspect::kTextColor) SetRoleColour(label, QPalette::WindowText, look.textColor);
-      if ((aspects & aspect::kBackColor) && look.backColor != kDefaultColor) {
-        label->SetBackground(ColourFromBgr(look.backColor));
-      }
-      break;
-    }
-    case UnitKind::PictureBox: {
-      auto* box = static_cast<PictureBox*>(widget);
-      if (look.pictures) box->SetPicture(PixmapFromBytes(look.pictureBytes[0]));
-      if ((aspects & aspect::kBackColor) && look.backColor != kDefaultColor) {
-        SetRoleColour(box, QPalette::Window, look.backColor);
-        box->setAutoFillBackground(true);
-      }
-      break;
-    }
-    case UnitKind::GroupBox:
-      if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-        if (aspects & aspect::kText) group->setTitle(CaptionText(look.text));
-        if (aspects & aspect::kTextColor) SetRoleColour(group, QPalette::WindowText, look.textColor);
-      }
-      break;
-    case UnitKind::CheckBox:
-    case UnitKind::RadioButton: {
-      auto* button = static_cast<QAbstractButton*>(widget);
-      if (aspects & aspect::kText) button->setText(CaptionText(look.text));
-      if (aspects & aspect::kChecked) {
-        if (auto* radio = qobject_cast<QRadioButton*>(button); radio && !look.checked) {
-          // Qt refuses to untick the last ticked radio button of a group by itself.
-          radio->setAutoExclusive(false);
-          radio->setChecked(false);
-          radio->setAutoExclusive(true);
-        } else {
-          button->setChecked(look.checked);
-        }
-      }
-      if (aspects & aspect::kTextColor) SetRoleColour(button, QPalette::WindowText, look.textColor);
-      break;
-    }
-    case UnitKind::DropDown: {
-      auto* combo = static_cast<QComboBox*>(widget);
-      if (aspects & aspect::kItems) {
-        QStringList items;
-        for (const std::string& item : look.items) items << ToQString(item);
-        QStringList current;
-        for (int i = 0; i < combo->count(); ++i) current << combo->itemText(i);
-        if (items != current) {
-          combo->clear();
-          combo->addItems(items);
-        }
-      }
-      if (aspects & (aspect::kSelection | aspect::kItems)) {
-        combo->setCurrentIndex(look.selected >= 0 && look.selected < combo->count() ? look.selected
-                                                                                    : -1);
-      }
-      break;
-    }
-    case UnitKind::DatePicker: {
-      auto* picker = static_cast<DatePicker*>(widget);
-      if (aspects & aspect::kDate) {
-        if (!look.dateFormat.empty()) picker->setDisplayFormat(ToQString(look.dateFormat));
-        if (look.dateValue != 0) picker->setDateTime(DateTimeFromValue(look.dateValue));
-      }
-      break;
-    }
-    case UnitKind::TabControl: {
-      auto* tabs = static_cast<QTabWidget*>(widget);
-      if (aspects & aspect::kPages) {
-        for (int i = 0; i < tabs->count() && i < int(look.pages.size()); ++i) {
-          tabs->setTabText(i, CaptionText(look.pages[std::size_t(i)]));
-        }
-        if (look.selectedPage >= 0 && look.selectedPage < tabs->count()) {
-          tabs->setCurrentIndex(look.selectedPage);
-        }
-        for (int i = 0; i < tabs->count() && i < int(look.pageSelectable.size()); ++i) {
-          tabs->setTabEnabled(i, look.pageSelectable[std::size_t(i)]);
-        }
-        // Disabling the current tab makes Qt move to another; the model's choice stands.
-        if (look.selectedPage >= 0 && look.selectedPage < tabs->count()) {
-          tabs->setCurrentIndex(look.selectedPage);
-        }
-      }
-      break;
-    }
-    case UnitKind::ImageButton: {
-      auto* button = static_cast<ImageButton*>(widget);
-      if (aspects & aspect::kText) button->setText(CaptionText(look.text));
-      if (look.pictures) {
-        for (int i = 0; i < 3; ++i) {
-          button->SetStatePicture(static_cast<ImageButton::State>(i),
-                                  PixmapFromBytes(look.pictureBytes[std::size_t(i)]));
-        }
-      }
-      if (aspects & aspect::kTextColor) SetRoleColour(button, QPalette::ButtonText, look.textColor);
-      break;
-    }
-    default:
-      break;
-  }
-  if ((aspects & aspect::kCursor)) {
-    if (look.cursor.empty()) {
-      widget->unsetCursor();
-    } else {
-      const QPixmap pixmap = PixmapFromBytes(look.cursorBytes);
-      if (!pixmap.isNull()) {
-        widget->setCursor(QCursor(pixmap, pixmap.width() / 2, pixmap.height() / 2));
-      }
-    }
-  }
-}
 
 }  // namespace
 
@@ -453,6 +38,8 @@ struct QtBinding::WindowView {
   QPointer<TopWindow> top;
   std::unordered_map<std::string, std::unique_ptr<UnitView>> units;
   std::vector<std::string> order;
+  // Label -> the boxes it names for a screen reader.
+  std::map<std::string, std::vector<std::string>> labelled;
 };
 
 // What the reader copied out of the model for one batch.
@@ -504,11 +91,8 @@ QtBinding::QtBinding(FormCatalogue& model) : model_(model) {
     std::shared_lock<std::shared_mutex> lock(gate->mu);
     if (gate->target != nullptr) gate->target->OnChange(change);
   });
-  {
-    std::lock_guard<std::mutex> lock(pending_mu_);
-    for (const std::string& window : model_.WindowNames()) {
-      if (model_.IsOpen(window)) pending_.openings.emplace_back(window, true);
-    }
+  for (const std::string& window : model_.WindowNames()) {
+    if (model_.IsOpen(window)) batcher_.NoteOpening(window, true);
   }
   Flush();
   reader_ = std::thread([this] { ReaderLoop(); });
@@ -520,14 +104,8 @@ QtBinding::~QtBinding() {
     std::unique_lock<std::shared_mutex> lock(gate_->mu);
     gate_->target = nullptr;
   }
-  {
-    std::lock_guard<std::mutex> lock(pending_mu_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  {
-    std::lock_guard<std::mutex> lock(ready_mu_);
-  }
+  batcher_.Stop();
+  { std::lock_guard<std::mutex> lock(ready_mu_); }
   ready_taken_.notify_all();
   if (reader_.joinable()) reader_.join();
   for (auto& [name, view] : windows_) {
@@ -558,112 +136,39 @@ QtBinding::WindowView* QtBinding::FindWindow(const std::string& window) const {
   return it->second.get();
 }
 
-QtBinding::UnitView* QtBinding::FindUnit(const std::string& window,
-                                         const std::string& unit) const {
+QtBinding::UnitView* QtBinding::FindUnit(const std::string& window, const std::string& unit) const {
   WindowView* view = FindWindow(window);
   if (view == nullptr) return nullptr;
   auto it = view->units.find(unit);
   return it == view->units.end() ? nullptr : it->second.get();
 }
 
-// ---------------------------------------------------------------------------------------------
-// Noting changes: any thread.
-
-void QtBinding::MarkUnit(std::string_view window, std::string_view unit, unsigned aspects) {
-  auto w = pending_.units.find(window);
-  if (w == pending_.units.end()) {
-    w = pending_.units.emplace(std::string(window), ByName<unsigned>()).first;
-  }
-  auto u = w->second.find(unit);
-  if (u == w->second.end()) {
-    w->second.emplace(std::string(unit), aspects);
-  } else {
-    u->second |= aspects;
-  }
-}
-
-void QtBinding::MarkTable(std::string_view window, std::string_view unit) {
-  auto w = pending_.tables.find(window);
-  if (w == pending_.tables.end()) {
-    w = pending_.tables.emplace(std::string(window), std::set<std::string, std::less<>>()).first;
-  }
-  if (w->second.find(unit) == w->second.end()) w->second.emplace(unit);
-}
-
 void QtBinding::OnChange(const Change& change) {
-  const std::string_view window = change.window;
-  std::lock_guard<std::mutex> lock(pending_mu_);
-  switch (change.kind) {
-    case ChangeKind::Unit:
-      MarkUnit(window, change.unit, change.aspects);
-      break;
-    case ChangeKind::GridShape:
-    case ChangeKind::GridCells:
-    case ChangeKind::GridCurrent:
-    case ChangeKind::ListInserted:
-    case ChangeKind::ListDeleted:
-    case ChangeKind::ListRowChanged:
-    case ChangeKind::ListReset:
-    case ChangeKind::ListCurrent:
-      MarkTable(window, change.unit);
-      break;
-    case ChangeKind::WindowOpened:
-      pending_.openings.emplace_back(std::string(window), true);
-      break;
-    case ChangeKind::WindowClosed:
-      pending_.openings.emplace_back(std::string(window), false);
-      break;
-    case ChangeKind::WindowChanged:
-      pending_.windows[std::string(window)] |= change.aspects;
-      break;
-    case ChangeKind::MenuPopup:
-      pending_.menus.emplace_back(std::string(window), std::string(change.unit));
-      break;
-  }
-  ScheduleFlush();
-}
-
-void QtBinding::ScheduleFlush() {
-  wake_.notify_one();
+  batcher_.Note(change);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The reader thread: reads the model for each batch and hands the copy to the GUI thread.
 
 void QtBinding::ReaderLoop() {
-  // Batches at most about sixty times a second: workers that write without pause would
-  // otherwise keep the window thread busy redrawing.
-  constexpr auto kMinGap = std::chrono::milliseconds(16);
-  auto next = std::chrono::steady_clock::now();
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(pending_mu_);
-      wake_.wait(lock, [&] { return stop_.load() || !pending_.Empty(); });
-      if (stop_) return;
-      wake_.wait_until(lock, next, [&] { return stop_.load(); });
-      if (stop_) return;
-    }
+  while (batcher_.WaitUntilDue()) {
     {
       // Taking the notes and handing the batch over happen under collect_mu_, so a Flush() on
-      // the GUI thread finds every note either still pending or in the ready batch.
+      // the GUI thread finds every note either still noted or in the ready batch.
       std::lock_guard<std::mutex> collect(collect_mu_);
-      Pending pending;
-      {
-        std::lock_guard<std::mutex> lock(pending_mu_);
-        std::swap(pending, pending_);
-      }
-      if (pending.Empty()) continue;  // a Flush() on the GUI thread took it meanwhile
-      std::unique_ptr<Batch> batch = Collect(pending);
+      ChangeNotes notes = batcher_.Take();
+      if (notes.Empty()) continue;  // a Flush() on the GUI thread took them meanwhile
+      std::unique_ptr<Batch> batch = Collect(notes);
       std::lock_guard<std::mutex> lock(ready_mu_);
       ready_ = std::move(batch);
     }
     QMetaObject::invokeMethod(this, &QtBinding::ApplyReady, Qt::QueuedConnection);
     {
       std::unique_lock<std::mutex> lock(ready_mu_);
-      ready_taken_.wait(lock, [&] { return stop_.load() || !ready_; });
-      if (stop_) return;
+      ready_taken_.wait(lock, [&] { return batcher_.Stopped() || !ready_; });
+      if (batcher_.Stopped()) return;
     }
-    next = std::chrono::steady_clock::now() + kMinGap;
+    batcher_.Delivered();
   }
 }
 
@@ -689,19 +194,15 @@ void QtBinding::Flush() {
       std::lock_guard<std::mutex> lock(ready_mu_);
       earlier = std::move(ready_);
     }
-    Pending pending;
-    {
-      std::lock_guard<std::mutex> lock(pending_mu_);
-      std::swap(pending, pending_);
-    }
-    if (!pending.Empty()) batch = Collect(pending);
+    ChangeNotes notes = batcher_.Take();
+    if (!notes.Empty()) batch = Collect(notes);
   }
   if (earlier) Apply(*earlier);
   ready_taken_.notify_all();
   if (batch) Apply(*batch);
 }
 
-std::unique_ptr<QtBinding::Batch> QtBinding::Collect(Pending& p) {
+std::unique_ptr<QtBinding::Batch> QtBinding::Collect(ChangeNotes& p) {
   auto batch = std::make_unique<Batch>();
   auto read_window = [&](const std::string& window, unsigned aspects) {
     Batch::WindowRead r;
@@ -770,16 +271,6 @@ std::unique_ptr<QtBinding::Batch> QtBinding::Collect(Pending& p) {
 // ---------------------------------------------------------------------------------------------
 // Applying a batch: GUI thread, widgets only.
 
-namespace {
-
-void ApplyTitle(QWidget* top, const std::string& title) {
-  // An empty title would make the window manager show the program's name instead.
-  const QString text = ToQString(title);
-  top->setWindowTitle(text.isEmpty() ? QStringLiteral(" ") : text);
-}
-
-}  // namespace
-
 void QtBinding::Apply(Batch& batch) {
   const bool was_applying = applying_;
   applying_ = true;
@@ -814,8 +305,7 @@ void QtBinding::Apply(Batch& batch) {
         if (header->sectionSize(i) != width) table->setColumnWidth(i, width);
       }
     }
-    const QModelIndex target =
-        unit->table->index(snap.currentRow, std::max(snap.currentColumn, 0));
+    const QModelIndex target = unit->table->index(snap.currentRow, std::max(snap.currentColumn, 0));
     if (target.isValid()) {
       if (table->currentIndex() != target) table->setCurrentIndex(target);
     } else if (table->currentIndex().isValid()) {
@@ -826,7 +316,7 @@ void QtBinding::Apply(Batch& batch) {
   };
   for (Batch::UnitRead& u : batch.units) {
     UnitView* unit = FindUnit(u.window, u.unit);
-    if (unit != nullptr) ApplyLook(unit->widget, unit->kind, unit->separator, u.look, u.aspects);
+    if (unit != nullptr) ApplyUnit(*FindWindow(u.window), *unit, u.look, u.aspects);
   }
   for (Batch::TableRead& t : batch.tables) apply_table(t);
   for (std::size_t i = 0; i < batch.openings.size(); ++i) {
@@ -839,7 +329,7 @@ void QtBinding::Apply(Batch& batch) {
     if (view == nullptr || m.items.empty()) continue;
     auto* popup = new QMenu(view->top);
     popup->setObjectName(ToQString(m.menu));
-    popup->setAccessibleName(ToQString(m.menu));
+    popup->setAccessibleDescription(ToQString(m.menu));
     popup->setAttribute(Qt::WA_DeleteOnClose);
     for (std::size_t i = 0; i < m.items.size(); ++i) {
       // Separators keep their place in the numbering: the handlers count them.
@@ -886,7 +376,7 @@ void QtBinding::OpenWindow(Batch& batch, std::size_t index) {
   auto* top = new TopWindow(owner, flags, [this, window] { model_.RequestClose(window); });
   view->top = top;
   top->setObjectName(ToQString(window));
-  top->setAccessibleName(ToQString(window));
+  top->setAccessibleDescription(ToQString(window));
   if (dialog) top->setWindowModality(Qt::WindowModal);
   top->setAutoFillBackground(true);
 
@@ -897,9 +387,7 @@ void QtBinding::OpenWindow(Batch& batch, std::size_t index) {
   top->setFixedSize(ClientSize(opening.state.w, opening.state.h));
   for (const Batch::UnitRead& u : opening.units) {
     auto it = ref.units.find(u.unit);
-    if (it != ref.units.end()) {
-      ApplyLook(it->second->widget, it->second->kind, it->second->separator, u.look, u.aspects);
-    }
+    if (it != ref.units.end()) ApplyUnit(ref, *it->second, u.look, u.aspects);
   }
   if (owner != nullptr) {
     const QRect area = owner->frameGeometry();
@@ -908,6 +396,21 @@ void QtBinding::OpenWindow(Batch& batch, std::size_t index) {
   top->show();
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) top->raise();
   top->activateWindow();
+}
+
+void QtBinding::ApplyUnit(WindowView& view, UnitView& unit, const UnitLook& look,
+                          unsigned aspects) {
+  ApplyLook(unit.widget, unit.kind, unit.separator, look, aspects);
+  if (!(aspects & aspect::kText) || !unit.widget) return;
+  // The boxes this label names are read with its current caption.
+  auto it = view.labelled.find(unit.name);
+  if (it == view.labelled.end()) return;
+  for (const std::string& box : it->second) {
+    auto named = view.units.find(box);
+    if (named != view.units.end() && named->second->widget) {
+      named->second->widget->setAccessibleName(unit.widget->accessibleName());
+    }
+  }
 }
 
 void QtBinding::CloseWindow(const std::string& window) {
@@ -946,6 +449,7 @@ std::pair<int, int> QtBinding::RangeOf(std::string_view window, std::string_view
 
 void QtBinding::BuildUnits(WindowView& view) {
   const WindowDecl* design = model_.Design(view.name);
+  view.labelled = CaptionLabels(*design);
   // First every widget, then the parents: a unit may be declared before its container.
   for (const UnitDecl& decl : design->units) {
     auto unit = std::make_unique<UnitView>();
@@ -954,14 +458,23 @@ void QtBinding::BuildUnits(WindowView& view) {
     view.order.push_back(decl.name);
     UnitView& ref = *unit;
     view.units[decl.name] = std::move(unit);
-    ref.widget = CreateUnitWidget(view, decl);
+    ref.widget = CreateUnitWidget(model_, view.name, decl);
+    if (auto* table = qobject_cast<QTableView*>(ref.widget.data())) {
+      ref.table = static_cast<CellTableModel*>(table->model());
+    }
+    ref.separator = qobject_cast<SeparatorLine*>(ref.widget.data()) != nullptr;
+    // A box with no label beside it is named by its hint; a label, once drawn, takes over.
+    if (const HintBox* hint = FindHintBox(view.name, decl.name); hint && ref.widget) {
+      ref.widget->setAccessibleName(SpokenCaption(std::string(hint->hint)));
+    }
     if (decl.kind == UnitKind::TabControl) {
       auto* tabs = static_cast<QTabWidget*>(ref.widget.data());
       for (std::size_t i = 0; i < decl.pages.size(); ++i) {
         auto* page = new QWidget;
         page->setObjectName(ToQString(decl.name + "#" + std::to_string(i)));
-        page->setAccessibleName(CaptionText(decl.pages[i]));
+        page->setAccessibleDescription(page->objectName());
         tabs->addTab(page, CaptionText(decl.pages[i]));
+        NamePage(tabs, int(i), PageName(decl.pages[i], true));
         ref.pages.emplace_back(page);
       }
     }
@@ -984,7 +497,7 @@ void QtBinding::BuildUnits(WindowView& view) {
       }
     }
     unit.widget->setParent(parent);
-    ConnectInput(view, unit);
+    ConnectInput(view.name, unit.name, unit.kind, unit.widget);
     if (auto* table = qobject_cast<QTableView*>(unit.widget.data())) {
       // Rows scrolled into sight are read on demand; later snapshots copy them up front.
       const std::string w = view.name;
@@ -993,218 +506,12 @@ void QtBinding::BuildUnits(WindowView& view) {
               [this, w, u, table] { NoteRange(w, u, table); });
     }
   }
-}
-
-QWidget* QtBinding::CreateUnitWidget(WindowView& view, const UnitDecl& decl) {
-  (void)view;
-  QWidget* widget = nullptr;
-  switch (decl.kind) {
-    case UnitKind::EditBox:
-      if (decl.multiLine) {
-        auto* box = new MultiLineEditBox;
-        if (!decl.border) box->setFrameShape(QFrame::NoFrame);
-        widget = box;
-      } else {
-        auto* box = new EditBox;
-        box->setFrame(decl.border);
-        widget = box;
-      }
-      break;
-    case UnitKind::Label:
-    case UnitKind::TransparentLabel: {
-      auto* label = new ClickLabel(decl.kind == UnitKind::TransparentLabel);
-      // Tall labels carry paragraphs: wrap them and start at the top.
-      if (decl.h >= 30 || decl.text.find('\n') != std::string::npos) {
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      }
-      widget = label;
-      break;
-    }
-    case UnitKind::PictureBox:
-      widget = new PictureBox;
-      break;
-    case UnitKind::GroupBox:
-      if (decl.h <= 2 || decl.w <= 2) {
-        widget = new SeparatorLine(decl.w <= 2 && decl.h > 2);
-      } else {
-        widget = new QGroupBox;
-      }
-      break;
-    case UnitKind::CheckBox:
-      widget = new QCheckBox;
-      break;
-    case UnitKind::RadioButton:
-      widget = new QRadioButton;
-      break;
-    case UnitKind::DropDown:
-      widget = new QComboBox;
-      break;
-    case UnitKind::DatePicker:
-      widget = new DatePicker;
-      break;
-    case UnitKind::Grid:
-    case UnitKind::ListView: {
-      const bool list = decl.kind == UnitKind::ListView;
-      QTableView* table = MakeTableView(list);
-      CellTableModel* model =
-          list ? static_cast<CellTableModel*>(new ListItemModel(model_, view.name, decl.name, table))
-               : static_cast<CellTableModel*>(new GridItemModel(model_, view.name, decl.name, table));
-      table->setModel(model);
-      widget = table;
-      break;
-    }
-    case UnitKind::TabControl:
-      widget = new QTabWidget;
-      break;
-    case UnitKind::ImageButton:
-      widget = new ImageButton;
-      break;
-    case UnitKind::Timer:
-    case UnitKind::Menu:
-      return nullptr;  // nothing to draw
-  }
-  widget->setObjectName(ToQString(decl.name));
-  widget->setAccessibleName(ToQString(decl.name));
-  if (decl.fontPixels > 0) {
-    QFont font = widget->font();
-    font.setPixelSize(decl.fontPixels);
-    widget->setFont(font);
-  }
-  if (auto* table = qobject_cast<QTableView*>(widget)) {
-    UnitView& unit = *view.units[decl.name];
-    unit.table = static_cast<CellTableModel*>(table->model());
-  }
-  if (decl.kind == UnitKind::GroupBox) view.units[decl.name]->separator = qobject_cast<SeparatorLine*>(widget) != nullptr;
-  return widget;
-}
-
-void QtBinding::ConnectInput(WindowView& view, UnitView& unit) {
-  const std::string w = view.name;
-  const std::string u = unit.name;
-  QWidget* widget = unit.widget;
-  FormCatalogue* model = &model_;
-  switch (unit.kind) {
-    case UnitKind::EditBox:
-      if (auto* box = qobject_cast<EditBox*>(widget)) {
-        connect(box, &QLineEdit::textEdited, this,
-                [model, w, u](const QString& text) { model->SetText(w, u, FromQString(text)); });
-        connect(box, &EditBox::FocusGained, this, [model, w, u] { model->UserFocus(w, u, true); });
-        connect(box, &EditBox::FocusLost, this, [model, w, u] { model->UserFocus(w, u, false); });
-      } else if (auto* multi = qobject_cast<MultiLineEditBox*>(widget)) {
-        connect(multi, &QPlainTextEdit::textChanged, this, [this, model, multi, w, u] {
-          if (!applying_) model->SetText(w, u, FromQString(multi->toPlainText()));
-        });
-        connect(multi, &MultiLineEditBox::FocusGained, this,
-                [model, w, u] { model->UserFocus(w, u, true); });
-        connect(multi, &MultiLineEditBox::FocusLost, this,
-                [model, w, u] { model->UserFocus(w, u, false); });
-      }
-      break;
-    case UnitKind::Label:
-    case UnitKind::TransparentLabel:
-      connect(static_cast<ClickLabel*>(widget), &ClickLabel::Pressed, this,
-              [model, w, u] { model->UserClick(w, u); });
-      break;
-    case UnitKind::PictureBox:
-      connect(static_cast<PictureBox*>(widget), &PictureBox::Pressed, this,
-              [model, w, u] { model->UserClick(w, u); });
-      break;
-    case UnitKind::CheckBox:
-    case UnitKind::RadioButton:
-      connect(static_cast<QAbstractButton*>(widget), &QAbstractButton::clicked, this,
-              [this, model, w, u] {
-                model->UserClick(w, u);
-                // The model decides the tick; draw what it decided.
-                std::lock_guard<std::mutex> lock(pending_mu_);
-                MarkUnit(w, u, aspect::kChecked);
-                ScheduleFlush();
-              });
-      break;
-    case UnitKind::DropDown:
-      connect(static_cast<QComboBox*>(widget), &QComboBox::activated, this,
-              [model, w, u](int index) { model->UserSelect(w, u, index); });
-      break;
-    case UnitKind::DatePicker:
-      connect(static_cast<DatePicker*>(widget), &QDateTimeEdit::dateTimeChanged, this,
-              [this, model, w, u](const QDateTime& dt) {
-                if (!applying_) model->SetDateValue(w, u, ValueFromDateTime(dt));
-              });
-      break;
-    case UnitKind::TabControl:
-      connect(static_cast<QTabWidget*>(widget), &QTabWidget::currentChanged, this,
-              [this, model, w, u](int page) {
-                if (applying_ || page < 0) return;
-                model->UserSelectPage(w, u, page);
-                // A locked page is refused by the model: show whatever page it kept.
-                std::lock_guard<std::mutex> lock(pending_mu_);
-                MarkUnit(w, u, aspect::kPages);
-                ScheduleFlush();
-              });
-      break;
-    case UnitKind::ImageButton: {
-      auto* button = static_cast<ImageButton*>(widget);
-      connect(button, &QAbstractButton::clicked, this, [model, w, u] { model->UserClick(w, u); });
-      connect(button, &QAbstractButton::pressed, this, [model, w, u] {
-        Event e;
-        e.kind = EventKind::ButtonDown;
-        e.window = w;
-        e.unit = u;
-        model->Raise(std::move(e));
-      });
-      connect(button, &QAbstractButton::released, this, [model, w, u] {
-        Event e;
-        e.kind = EventKind::ButtonUp;
-        e.window = w;
-        e.unit = u;
-        model->Raise(std::move(e));
-      });
-      break;
-    }
-    case UnitKind::Grid: {
-      auto* table = static_cast<QTableView*>(widget);
-      connect(table, &QAbstractItemView::clicked, this, [model, w, u](const QModelIndex& index) {
-        model->UserClickCell(w, u, index.row() + 1, index.column());
-      });
-      connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this,
-              [this, model, w, u](const QModelIndex& current) {
-                if (applying_) return;
-                if (current.isValid()) {
-                  model->SetCurrentCell(w, u, current.row() + 1, current.column());
-                } else {
-                  model->SetCurrentCell(w, u, -1, -1);
-                }
-              });
-      break;
-    }
-    case UnitKind::ListView: {
-      auto* table = static_cast<QTableView*>(widget);
-      connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this,
-              [this, model, w, u](const QModelIndex& current) {
-                if (applying_) return;
-                model->UserSetCurrentRow(w, u, current.isValid() ? current.row() : -1);
-              });
-      connect(table, &QWidget::customContextMenuRequested, this,
-              [this, model, table, w, u](const QPoint& pos) {
-                const QModelIndex index = table->indexAt(pos);
-                if (index.isValid()) {
-                  // A right-click selects the row under the pointer first, as list views do.
-                  applying_ = true;
-                  table->setCurrentIndex(index);
-                  applying_ = false;
-                  model->UserSetCurrentRow(w, u, index.row());
-                }
-                Event e;
-                e.kind = EventKind::RightClick;
-                e.window = w;
-                e.unit = u;
-                e.row = index.isValid() ? index.row() : -1;
-                model->Raise(std::move(e));
-              });
-      break;
-    }
-    default:
-      break;
+  // Screen readers on Linux take a box's caption from the label that names it (a drop-down
+  // reports its current item as its name), so the label also points at its box. Captions
+  // beside boxes carry no '&', so the mnemonic handling this brings changes nothing shown.
+  for (const auto& [label, boxes] : view.labelled) {
+    auto* caption = qobject_cast<QLabel*>(view.units[label]->widget.data());
+    QWidget* box = view.units[boxes.front()]->widget;
+    if (caption != nullptr && box != nullptr) caption->setBuddy(box);
   }
 }
-

@@ -1,7 +1,7 @@
 // Draws the window model with Qt widgets and feeds the user's input back into it.
 //
-// Model changes may come from any thread. The binding only notes what changed (coalescing
-// repeated changes of the same unit or table); a reader thread of its own then reads the
+// Model changes may come from any thread. The binding only notes what changed (ChangeBatcher
+// coalesces repeated changes of the same unit or table); a reader thread of its own then reads the
 // model's current state for everything noted and hands the copy to the GUI thread, which applies
 // it without touching the model. So fifty workers rewriting a list cost one redraw per batch,
 // and the window thread never queues behind them for the model's lock while it redraws. Batches
@@ -9,19 +9,14 @@
 // through its User* operations, which raise the model's events.
 #pragma once
 
-#include "ui/model.h"
-
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
-
-#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -29,6 +24,10 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "ui/model.h"
+#include "ui/qt/change_batcher.h"
+#include "ui/qt/unit_look.h"
 
 class QtBinding : public QObject {
   Q_OBJECT
@@ -66,41 +65,23 @@ class QtBinding : public QObject {
   struct UnitView;
   struct Batch;
 
-  template <class V>
-  using ByName = std::map<std::string, V, std::less<>>;
-  // Changes noted since the last batch. Looked up by string_view, so a unit that is already
-  // marked costs no allocation however often workers write it.
-  struct Pending {
-    ByName<ByName<unsigned>> units;
-    ByName<std::set<std::string, std::less<>>> tables;
-    std::map<std::string, unsigned> windows;             // title/size aspects
-    std::vector<std::pair<std::string, bool>> openings;  // window, opened (true) or closed
-    std::vector<std::pair<std::string, std::string>> menus;
-    bool Empty() const {
-      return units.empty() && tables.empty() && windows.empty() && openings.empty() &&
-             menus.empty();
-    }
-  };
-
   void OnChange(const Change& change);
-  // With pending_mu_ held.
-  void MarkUnit(std::string_view window, std::string_view unit, unsigned aspects);
-  void MarkTable(std::string_view window, std::string_view unit);
-  // Wakes the reader (pending_mu_ held).
-  void ScheduleFlush();
   void ReaderLoop();
   void ApplyReady();
 
   // Reads the model for every noted change; any thread.
-  std::unique_ptr<Batch> Collect(Pending& pending);
+  std::unique_ptr<Batch> Collect(ChangeNotes& notes);
   // Applies a batch to the widgets; GUI thread, no model access.
   void Apply(Batch& batch);
 
   void OpenWindow(Batch& batch, std::size_t opening);
+  // Draws a unit's look and keeps the names of the boxes a label names current.
+  void ApplyUnit(WindowView& view, UnitView& unit, const UnitLook& look, unsigned aspects);
   void CloseWindow(const std::string& window);
   void BuildUnits(WindowView& view);
-  QWidget* CreateUnitWidget(WindowView& view, const UnitDecl& decl);
-  void ConnectInput(WindowView& view, UnitView& unit);
+  // Input wiring (binding_input.cpp).
+  void ConnectInput(const std::string& window, const std::string& unit, UnitKind kind,
+                    QWidget* widget);
   // The rows of a table in sight, for the next snapshot.
   void NoteRange(const std::string& window, const std::string& unit, QWidget* view);
   std::pair<int, int> RangeOf(std::string_view window, std::string_view unit);
@@ -109,6 +90,7 @@ class QtBinding : public QObject {
   UnitView* FindUnit(const std::string& window, const std::string& unit) const;
 
   FormCatalogue& model_;
+  ChangeBatcher batcher_;
   int subscription_ = 0;
   // A worker may be inside the model's notification when the binding goes away; the gate makes
   // the destructor wait for such a call and turns later ones away.
@@ -118,16 +100,11 @@ class QtBinding : public QObject {
   };
   std::shared_ptr<Gate> gate_;
 
-  std::mutex pending_mu_;
-  std::condition_variable wake_;
-  Pending pending_;
-
   // One batch at a time travels from the reader to the GUI thread.
   std::mutex collect_mu_;  // held while a batch is read and handed over
   std::mutex ready_mu_;
   std::condition_variable ready_taken_;
   std::unique_ptr<Batch> ready_;
-  std::atomic<bool> stop_{false};
   std::thread reader_;
 
   std::mutex ranges_mu_;

@@ -1,5 +1,6 @@
 #include "ui/qt/qt_services.h"
 
+#include "ui/qt/accessible_names.h"
 #include "ui/qt/sound.h"
 #include "ui/qt/widgets.h"
 
@@ -26,6 +27,7 @@ bool QtMessageBoxes::Show(const MessageBoxRequest& request) {
   box.setWindowTitle(ToQString(request.caption));
   box.setText(CaptionText(request.text));
   box.setTextFormat(Qt::PlainText);
+  NameMessageBox(box, request.caption, request.text);
   box.setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
   if (request.buttons == MessageButtons::OkCancel) {
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);

@@ -447,7 +447,7 @@ TEST_F(BindingTest, SeparatorGroupBoxesAreLines) {
   EXPECT_GT(lines, 0);
 }
 
-TEST_F(BindingTest, EveryUnitWidgetIsNamedAfterItsUnit) {
+TEST_F(BindingTest, EveryUnitWidgetCarriesItsUnitName) {
   for (const std::string& window : {std::string(kMain)}) {
     for (const std::string& unit : model().UnitNames(window)) {
       const UnitKind kind = model().Kind(window, unit);
@@ -458,7 +458,7 @@ TEST_F(BindingTest, EveryUnitWidgetIsNamedAfterItsUnit) {
       }
       ASSERT_NE(widget, nullptr) << unit;
       EXPECT_EQ(widget->objectName(), ToQString(unit));
-      EXPECT_EQ(widget->accessibleName(), ToQString(unit));
+      EXPECT_EQ(widget->accessibleDescription(), ToQString(unit));
       EXPECT_EQ(Main()->findChild<QWidget*>(ToQString(unit)), widget) << unit;
     }
   }
