@@ -4,18 +4,18 @@
 
 namespace {
 
+// Built, not assigned member by member: GCC 12 at -O3 reports a false overlap (-Wrestrict) in
+// std::string's assignment from a literal once this is inlined.
 RegistrationForm Good() {
-  RegistrationForm f;
-  f.name = "abc1";
-  f.password = "pw1";
-  f.password2 = "pw1";
-  f.telephone = "13800000000";
-  f.email = "a@qq.com";
-  f.questionIndex = 1;
-  f.question = "您的父亲姓名是？";
-  f.answer = "x";
-  f.captcha = "ab12c";
-  return f;
+  return RegistrationForm{.name = "abc1",
+                          .password = "pw1",
+                          .password2 = "pw1",
+                          .telephone = "13800000000",
+                          .email = "a@qq.com",
+                          .questionIndex = 1,
+                          .question = "您的父亲姓名是？",
+                          .answer = "x",
+                          .captcha = "ab12c"};
 }
 
 struct Case {
