@@ -10,11 +10,34 @@
 // ---------------------------------------------------------------------------------------------
 // Looking units up, gathering changes and delivering them.
 
+namespace {
+
+std::mutex unknownNameMu;
+UnknownNameHandler unknownNameHandler;
+
+}  // namespace
+
+UnknownNameHandler SetUnknownNameHandler(UnknownNameHandler handler) {
+  std::lock_guard lock(unknownNameMu);
+  std::swap(unknownNameHandler, handler);
+  return handler;
+}
+
 void FormCatalogue::Impl::Report(std::string_view w, std::string_view u) const {
   std::string key(w);
   if (!u.empty()) key += "." + std::string(u);
-  std::lock_guard lock(reportMu);
-  if (reported.insert(key).second) {
+  {
+    std::lock_guard lock(reportMu);
+    if (!reported.insert(key).second) return;
+  }
+  UnknownNameHandler handler;
+  {
+    std::lock_guard lock(unknownNameMu);
+    handler = unknownNameHandler;
+  }
+  if (handler) {
+    handler(key);
+  } else {
     std::fprintf(stderr, "window model: no unit %s\n", key.c_str());
   }
 }

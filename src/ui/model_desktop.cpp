@@ -14,6 +14,8 @@ bool FormCatalogue::MessageBox(const MessageBoxRequest& request) {
           std::fprintf(stderr, "window model: no message box service: %s\n", request.text.c_str());
           return false;
         }
+        // A box shown during a wait (a worker's question, say) takes the user's answer.
+        Impl::LoopScope box(*impl_, false);
         return impl_->services.messages->Show(request);
       },
       false);

@@ -5,8 +5,10 @@
 #include "ui/model.h"
 #include "ui/model_impl.h"
 
-// The user can reach a unit when it is enabled and no modal dialog sits over its window.
+// The user can reach a unit when it is enabled, no modal dialog sits over its window and the
+// window thread is not waiting for a request.
 bool FormCatalogue::Impl::TakesInput(std::string_view w, std::string_view u) const {
+  if (Busy()) return false;
   std::lock_guard lock(mu);
   const UnitState* s = Find(w, u);
   if (!s || !s->enabled) return false;
@@ -69,6 +71,11 @@ void FormCatalogue::UserFocus(std::string_view w, std::string_view u, bool gaine
   Raise(Event{gained ? EventKind::FocusIn : EventKind::FocusOut, std::string(w), std::string(u)});
 }
 
+void FormCatalogue::UserType(std::string_view w, std::string_view u, std::string_view text) {
+  if (!impl_->TakesInput(w, u)) return;
+  SetText(w, u, text);
+}
+
 void FormCatalogue::UserSelectPage(std::string_view w, std::string_view u, int page) {
   if (!impl_->TakesInput(w, u) || !PageSelectable(w, u, page)) return;
   SetSelectedPage(w, u, page);
@@ -83,7 +90,13 @@ void FormCatalogue::UserClickCell(std::string_view w, std::string_view u, int ro
   Raise(std::move(e));
 }
 
+void FormCatalogue::UserSetCurrentRow(std::string_view w, std::string_view u, int row) {
+  if (impl_->Busy()) return;
+  SetCurrentRow(w, u, row);
+}
+
 void FormCatalogue::UserChooseMenuItem(std::string_view w, std::string_view menu, int index) {
+  if (impl_->Busy()) return;
   Event e{EventKind::Click, std::string(w), std::string(menu)};
   e.index = index;
   Raise(std::move(e));

@@ -84,6 +84,27 @@ struct FormCatalogue::Impl : std::enable_shared_from_this<FormCatalogue::Impl> {
   mutable std::mutex reportMu;
   mutable std::set<std::string> reported;
 
+  // The loops the window thread is inside, innermost last: true for a wait on work off the
+  // thread, false for a modal window or message box shown meanwhile, which takes the user's
+  // input as usual while it is open. Busy means the innermost loop is a wait.
+  mutable std::mutex loopMu;
+  std::vector<bool> loops;
+
+  // Enters a loop for its scope and tells the observers when Busy() changes.
+  class LoopScope {
+   public:
+    LoopScope(Impl& impl, bool busy);
+    ~LoopScope();
+    LoopScope(const LoopScope&) = delete;
+    LoopScope& operator=(const LoopScope&) = delete;
+
+   private:
+    Impl& impl_;
+  };
+  bool Busy() const;
+  void PushLoop(bool busy);
+  void PopLoop();
+
   // -- lookup (mu held)
 
   void Report(std::string_view w, std::string_view u) const;

@@ -161,6 +161,8 @@ bool FormCatalogue::OpenModal(std::string_view w, std::string_view owner) {
       [this, name, own] {
         const std::uint64_t gen = impl_->OpenOnThread(name, own, true);
         if (gen == 0) return false;
+        // A dialog opened during a wait takes the user's input while it is open.
+        Impl::LoopScope dialog(*impl_, false);
         thread_.RunNestedLoop([this, &name, gen] { return !impl_->StillOpen(name, gen); });
         return true;
       },
@@ -187,6 +189,7 @@ bool FormCatalogue::RequestClose(std::string_view w) {
   std::string name(w);
   return impl_->CallOnThread<bool>(
       [this, name] {
+        if (impl_->Busy()) return false;
         std::shared_ptr<std::function<bool()>> query;
         {
           std::lock_guard lock(impl_->handlerMu);

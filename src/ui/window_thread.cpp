@@ -100,6 +100,35 @@ void ManualWindowThread::RunNestedLoop(const std::function<bool()>& done) {
   }
 }
 
+void ManualWindowThread::RunBusyLoop(const std::function<bool()>& done) {
+  std::function<void()> action;
+  {
+    std::lock_guard lock(mu_);
+    if (!waitActions_.empty()) {
+      action = std::move(waitActions_.front());
+      waitActions_.pop_front();
+    }
+  }
+  if (action) action();
+  if (!RunUntil(done, busy_loop_deadline)) {
+    std::fprintf(stderr,
+                 "ManualWindowThread: a request off the window thread is still running after "
+                 "%lld ms; queue a wait action that lets it finish\n",
+                 static_cast<long long>(busy_loop_deadline.count()));
+    std::abort();
+  }
+}
+
+void ManualWindowThread::QueueWaitAction(std::function<void()> action) {
+  std::lock_guard lock(mu_);
+  waitActions_.push_back(std::move(action));
+}
+
+std::size_t ManualWindowThread::PendingWaitActions() const {
+  std::lock_guard lock(mu_);
+  return waitActions_.size();
+}
+
 void ManualWindowThread::QueueModalAction(std::function<void()> action) {
   std::lock_guard lock(mu_);
   modalActions_.push_back(std::move(action));

@@ -24,6 +24,10 @@ class WindowThread {
   // On the window thread: processes events (posted tasks, timers, input) until `done()` is true.
   // `done` is checked after every event, so a task posted after the condition changed wakes it.
   virtual void RunNestedLoop(const std::function<bool()>& done) = 0;
+  // On the window thread: processes events until `done()` is true while a request runs on
+  // another thread (the model's AwaitOffWindowThread). No dialog is open in this loop; by
+  // default it is the same loop.
+  virtual void RunBusyLoop(const std::function<bool()>& done) { RunNestedLoop(done); }
   // On the window thread: runs every pending event and returns.
   virtual void ProcessEvents() = 0;
   // On the window thread: true when keyboard or mouse input is waiting.
@@ -43,6 +47,7 @@ class ManualWindowThread final : public WindowThread {
   bool IsCurrent() const override;
   void Post(std::function<void()> task) override;
   void RunNestedLoop(const std::function<bool()>& done) override;
+  void RunBusyLoop(const std::function<bool()>& done) override;
   void ProcessEvents() override;
   bool InputPending() override;
   void SetTimer(const std::string& key, int periodMs, std::function<void()> tick) override;
@@ -66,11 +71,21 @@ class ManualWindowThread final : public WindowThread {
   void QueueModalAction(std::function<void()> action);
   std::size_t PendingModalActions() const;
 
+  // Actions for waits on requests off the window thread: each busy loop takes the next queued
+  // action and runs it inside the loop, on this thread, while the handler that started the
+  // request waits. There a test can move the clock, try the user's input and finally let the
+  // request finish. Modal actions are left for the dialogs. A busy loop whose request is still
+  // running after busy_loop_deadline reports it and aborts.
+  void QueueWaitAction(std::function<void()> action);
+  std::size_t PendingWaitActions() const;
+
   // Simulated user input waiting in the queue, as seen by InputPending.
   void SetInputPending(bool pending);
   int ProcessEventsCalls() const;
 
   std::chrono::milliseconds nested_loop_deadline{10000};
+  // Longer than any request's own time-out, so a request that times out still comes back.
+  std::chrono::milliseconds busy_loop_deadline{60000};
 
  private:
   struct Timer {
@@ -86,6 +101,7 @@ class ManualWindowThread final : public WindowThread {
   std::condition_variable cv_;
   std::deque<std::function<void()>> posted_;
   std::deque<std::function<void()>> modalActions_;
+  std::deque<std::function<void()>> waitActions_;
   std::map<std::string, Timer> timers_;
   std::uint64_t timerGeneration_ = 0;
   std::int64_t now_ = 0;

@@ -1,5 +1,6 @@
 #include "ui/qt/binding.h"
 
+#include "ui/qt/busy_guard.h"
 #include "ui/qt/table_model.h"
 #include "ui/qt/widgets.h"
 
@@ -500,6 +501,8 @@ struct QtBinding::Batch {
 QtBinding::QtBinding(FormCatalogue& model) : model_(model) {
   gate_ = std::make_shared<Gate>();
   gate_->target = this;
+  // The busy cursor and dropped input while the window thread waits for a request.
+  new BusyGuard(model_, this);
   subscription_ = model_.Subscribe([gate = gate_](const Change& change) {
     std::shared_lock<std::shared_mutex> lock(gate->mu);
     if (gate->target != nullptr) gate->target->OnChange(change);
@@ -619,6 +622,8 @@ void QtBinding::OnChange(const Change& change) {
     case ChangeKind::MenuPopup:
       pending_.menus.emplace_back(std::string(window), std::string(change.unit));
       break;
+    case ChangeKind::BusyChanged:
+      return;  // no widget to redraw: the busy guard shows it
   }
   ScheduleFlush();
 }
