@@ -9,6 +9,8 @@
 #include "platform_sim.h"
 #include "session/session_state.h"
 #include "session/shell.h"
+#include "support/manual_window_thread.h"
+#include "support/scripted_services.h"
 #include "ui/catalogue_decl.h"
 #include "ui/hints.h"
 #include "ui/model.h"

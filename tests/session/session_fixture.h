@@ -12,11 +12,11 @@
 #include "session/session_state.h"
 #include "session/shell.h"
 #include "support/fake_platform.h"
+#include "support/manual_window_thread.h"
+#include "support/scripted_services.h"
 #include "ui/catalogue_decl.h"
 #include "ui/hints.h"
 #include "ui/model.h"
-#include "ui/services.h"
-#include "ui/window_thread.h"
 
 inline constexpr const char* kMainWindow = "MainWindow";
 inline constexpr const char* kPng = "\x89PNG\r\n\x1a\nfake";

@@ -9,6 +9,9 @@
 #include <thread>
 
 #include "small_catalogue.h"
+#include "support/manual_window_thread.h"
+#include "support/scripted_services.h"
+#include "support/unknown_names.h"
 #include "ui/model.h"
 
 namespace {
@@ -47,6 +50,7 @@ class ModelWaitTest : public ::testing::Test {
     });
   }
 
+  FailOnUnknownNames failOnUnknownNames;  // first: outlives the model
   ManualWindowThread thread;
   ScriptedServices services;
   FormCatalogue model{SmallCatalogue(), thread, services.Get()};
