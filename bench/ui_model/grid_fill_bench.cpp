@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/manual_window_thread.h"
+#include "support/scripted_services.h"
 #include "ui/grid_setup.h"
 #include "ui/model.h"
 

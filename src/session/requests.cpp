@@ -9,13 +9,15 @@ ApiEnvelope SessionEnvelope(std::string_view act) {
 }
 
 std::string CallPlatform(FormCatalogue& model, const ApiEnvelope& envelope, BodyMode mode) {
-  (void)model;  // PENDING-AWAIT
-  return ApiCall(envelope, mode);
+  std::string reply;
+  model.AwaitOffWindowThread([&] { reply = ApiCall(envelope, mode); });
+  return reply;
 }
 
 std::string CallPlatformRaw(FormCatalogue& model, std::string_view body) {
-  (void)model;  // PENDING-AWAIT
-  return ApiCallRaw(body);
+  std::string reply;
+  model.AwaitOffWindowThread([&] { reply = ApiCallRaw(body); });
+  return reply;
 }
 
 std::string ReplyMessageOrNoAnswer(std::string_view reply) {

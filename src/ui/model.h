@@ -9,8 +9,13 @@
 // on the window thread; called from a worker they are posted there and the worker waits for the
 // result. Observers and handlers are never called while the model's mutex is held.
 //
-// Unknown window or unit names are reported once on stderr; writes to them are ignored and reads
-// give the zero value (empty text, 0, false, -1 for indexes).
+// Requests that a handler makes on the window thread run off it through AwaitOffWindowThread: the
+// window keeps drawing and running its timers and posted tasks meanwhile, takes no user input
+// (every User* operation is dropped while Busy()), and the handler continues where it was.
+//
+// Unknown window or unit names are reported once per model and name, by default on stderr
+// (tests make them fail: SetUnknownNameHandler); writes to them are ignored and reads give the
+// zero value (empty text, 0, false, -1 for indexes).
 #pragma once
 
 #include <array>
@@ -169,6 +174,7 @@ enum class ChangeKind {
   WindowClosed,
   WindowChanged,  // title or size; `aspects` says which
   MenuPopup,      // show menu unit `unit` at the pointer
+  BusyChanged,    // Busy() changed (window and unit empty); the binding shows the busy cursor
 };
 
 namespace aspect {
@@ -207,6 +213,14 @@ using Observer = std::function<void(const Change&)>;
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
 };
+
+// Told about every unknown window or unit name a model meets: `name` is "window" or
+// "window.unit". Called once per model and name, on the thread that used the name, possibly with
+// the model's mutex held, so it must not call the model.
+using UnknownNameHandler = std::function<void(std::string_view name)>;
+// Replaces the process-wide handler (empty: the default, which prints the name on stderr) and
+// returns the one it replaces. Callable from any thread.
+UnknownNameHandler SetUnknownNameHandler(UnknownNameHandler handler);
 
 class FormCatalogue {
  public:
@@ -371,7 +385,7 @@ class FormCatalogue {
   bool OpenModal(std::string_view w, std::string_view owner = {});
   void Close(std::string_view w);
   // The user asked to close (title-bar button): asks the close query if one is set, closes when
-  // it agrees. Returns true when the window closed.
+  // it agrees. Returns true when the window closed; false at once while Busy().
   bool RequestClose(std::string_view w);
   bool IsOpen(std::string_view w) const;
   std::string Owner(std::string_view w) const;
@@ -392,16 +406,28 @@ class FormCatalogue {
 
   // ---- Input as the user makes it (the binding and tests): write the state, raise the event.
   // A disabled unit, or one whose window has a modal dialog open over it, takes no input:
-  // these do nothing on it (Raise itself does not check).
+  // these do nothing on it (Raise itself does not check). While Busy() every one of them, and
+  // RequestClose, is dropped: the user's input is not taken during a wait, nor replayed after.
   void UserClick(std::string_view w, std::string_view u);              // check/radio also toggle
   void UserSelect(std::string_view w, std::string_view u, int index);  // drop-down
   void UserFocus(std::string_view w, std::string_view u, bool gained);
+  void UserType(std::string_view w, std::string_view u, std::string_view text);  // new content
   void UserSelectPage(std::string_view w, std::string_view u, int page);  // refuses locked pages
-  void UserSetCurrentRow(std::string_view w, std::string_view u, int row) {
-    SetCurrentRow(w, u, row);
-  }
+  void UserSetCurrentRow(std::string_view w, std::string_view u, int row);
   void UserClickCell(std::string_view w, std::string_view u, int row, int col);
   void UserChooseMenuItem(std::string_view w, std::string_view menu, int index);
+
+  // ---- Requests off the window thread.
+  // Runs `work` on another thread and returns once it has finished. Called on the window
+  // thread, the window meanwhile keeps drawing and running its timers and posted tasks but
+  // takes no user input and shows the busy cursor; called on any other thread it just runs
+  // `work` there.
+  // Waits nest (a task run during one wait may start another); a modal window or message box
+  // shown during a wait takes input as usual while it is open. An exception thrown by `work`
+  // is thrown again here, after the wait has ended.
+  void AwaitOffWindowThread(const std::function<void()>& work);
+  // True while such a wait is under way on the window thread.
+  bool Busy() const;
 
   // ---- Desktop services (run on the window thread; a worker waits for the answer).
   bool MessageBox(const MessageBoxRequest& request);

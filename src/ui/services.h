@@ -1,14 +1,10 @@
 // What the window layer asks of the desktop besides drawing: message boxes, the clipboard, the
-// default browser and the alert sound. The Qt binding supplies the real ones; tests use the
-// scripted versions below, which record every call and answer from a queue.
+// default browser and the alert sound. The Qt binding supplies the real ones; tests use scripted
+// ones (the test support library) that record every call and answer from a queue.
 // The model calls every service on the window thread only.
 #pragma once
 
-#include <deque>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <vector>
 
 enum class MessageIcon { Information, Error, Question };
 enum class MessageButtons { Ok, OkCancel };
@@ -54,65 +50,4 @@ struct Services {
   ClipboardService* clipboard = nullptr;
   BrowserService* browser = nullptr;
   SoundService* sound = nullptr;
-};
-
-// Records every box and answers from a queue; with the queue empty it answers OK. `onShow` runs
-// while the box is "open" (on the window thread), before the answer is taken.
-class ScriptedMessageBoxes final : public MessageBoxService {
- public:
-  bool Show(const MessageBoxRequest& request) override;
-
-  void QueueAnswer(bool ok);
-  std::vector<MessageBoxRequest> Shown() const;
-  std::size_t Count() const;
-  // Texts of the boxes shown so far, in order.
-  std::vector<std::string> Texts() const;
-
-  std::function<void(const MessageBoxRequest&)> onShow;
-
- private:
-  mutable std::mutex mu_;
-  std::deque<bool> answers_;
-  std::vector<MessageBoxRequest> shown_;
-};
-
-class ScriptedClipboard final : public ClipboardService {
- public:
-  void SetText(const std::string& text) override;
-  std::string Text() override;
-  std::vector<std::string> Writes() const;
-
- private:
-  mutable std::mutex mu_;
-  std::string text_;
-  std::vector<std::string> writes_;
-};
-
-class ScriptedBrowser final : public BrowserService {
- public:
-  void Open(const std::string& url) override;
-  std::vector<std::string> Opened() const;
-
- private:
-  mutable std::mutex mu_;
-  std::vector<std::string> opened_;
-};
-
-class ScriptedSound final : public SoundService {
- public:
-  void PlayWav(const std::string& wavBytes) override;
-  std::vector<std::string> Played() const;
-
- private:
-  mutable std::mutex mu_;
-  std::vector<std::string> played_;
-};
-
-// All four scripted services in one object, for tests.
-struct ScriptedServices {
-  ScriptedMessageBoxes messages;
-  ScriptedClipboard clipboard;
-  ScriptedBrowser browser;
-  ScriptedSound sound;
-  Services Get() { return Services{&messages, &clipboard, &browser, &sound}; }
 };

@@ -10,6 +10,9 @@
 #include "session/session_state.h"
 #include "app/workflows.h"
 #include "session/workflow_context.h"
+#include "support/manual_window_thread.h"
+#include "support/scripted_services.h"
+#include "support/unknown_names.h"
 #include "ui/catalogue_decl.h"
 #include "ui/hints.h"
 #include "ui/model.h"
@@ -85,6 +88,7 @@ class LoginEndToEnd : public ::testing::Test {
     Settle();
   }
 
+  FailOnUnknownNames failOnUnknownNames;
   PlatformSim sim;
   std::string host;
   ScriptedServices services;

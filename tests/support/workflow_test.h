@@ -15,17 +15,21 @@
 #include "session/install.h"
 #include "session/workflow_context.h"
 #include "support/fake_platform.h"
+#include "support/manual_window_thread.h"
+#include "support/scripted_services.h"
+#include "support/unknown_names.h"
 #include "ui/catalogue_decl.h"
 #include "ui/hints.h"
 #include "ui/model.h"
-#include "ui/services.h"
-#include "ui/window_thread.h"
 
 inline constexpr const char* kMainWindow = "MainWindow";
 inline constexpr const char* kPng = "\x89PNG\r\n\x1a\nfake";
 
 class WorkflowTest : public ::testing::Test {
  protected:
+  // First, so it outlives everything that could name a unit: a misspelt unit fails the test.
+  FailOnUnknownNames failOnUnknownNames;
+
   void SetUp() override {
     Session().Reset();
     char pattern[] = "/tmp/session-test-XXXXXX";

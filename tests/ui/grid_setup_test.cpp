@@ -5,6 +5,9 @@
 #include <atomic>
 #include <thread>
 
+#include "support/manual_window_thread.h"
+#include "support/scripted_services.h"
+#include "support/unknown_names.h"
 #include "ui/model.h"
 
 namespace {
@@ -27,6 +30,7 @@ std::vector<WindowDecl> GridCatalogue() {
 
 class GridSetupTest : public ::testing::Test {
  protected:
+  FailOnUnknownNames failOnUnknownNames;  // first: outlives the model
   ManualWindowThread thread;
   ScriptedServices services;
   FormCatalogue model{GridCatalogue(), thread, services.Get()};

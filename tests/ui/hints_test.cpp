@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <set>
 
+#include "support/manual_window_thread.h"
+#include "support/scripted_services.h"
+#include "support/unknown_names.h"
 #include "ui/model.h"
 
 namespace {
@@ -32,6 +35,7 @@ std::vector<WindowDecl> HintCatalogue() {
 class HintsTest : public ::testing::Test {
  protected:
   HintsTest() { InstallHints(model); }
+  FailOnUnknownNames failOnUnknownNames;  // first: outlives the model
   ManualWindowThread thread;
   ScriptedServices services;
   FormCatalogue model{HintCatalogue(), thread, services.Get()};

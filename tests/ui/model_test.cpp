@@ -1,11 +1,17 @@
 #include "ui/model.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "small_catalogue.h"
+#include "support/manual_window_thread.h"
+#include "support/scripted_services.h"
+#include "support/unknown_names.h"
 
 namespace {
 
@@ -13,6 +19,7 @@ constexpr const char* kMain = "MainWindow";
 
 class ModelTest : public ::testing::Test {
  protected:
+  FailOnUnknownNames failOnUnknownNames;  // first: outlives the model
   ManualWindowThread thread;
   ScriptedServices services;
   FormCatalogue model{SmallCatalogue(), thread, services.Get()};
@@ -67,12 +74,46 @@ TEST_F(ModelTest, DesignStatesAtStart) {
 }
 
 TEST_F(ModelTest, UnknownNamesReadZeroAndIgnoreWrites) {
+  std::mutex mu;
+  std::vector<std::string> reported;
+  const UnknownNameHandler failing = SetUnknownNameHandler([&](std::string_view name) {
+    std::lock_guard lock(mu);
+    reported.emplace_back(name);
+  });
   model.SetText(kMain, "no such unit", "x");
   model.SetText("NoWindow", "编辑框2", "x");
   EXPECT_EQ(model.Text(kMain, "no such unit"), "");
   EXPECT_EQ(model.Selected(kMain, "no such unit"), -1);
   EXPECT_EQ(model.Text(kMain, "编辑框2"), "1");
   EXPECT_FALSE(model.HasUnit(kMain, "no such unit"));
+  model.On(kMain, "超级按钮_typo", EventKind::Click, [](const Event&) {});
+  OnWorker([&] { model.SetEnabled(kMain, "超级按钮_typo", false); });
+  SetUnknownNameHandler(failing);
+  // Each name once per model, whichever thread used it and however often.
+  EXPECT_EQ(reported, (std::vector<std::string>{"MainWindow.no such unit", "NoWindow",
+                                                "MainWindow.超级按钮_typo"}));
+}
+
+TEST(UnknownNamesTest, FailTheRunningTestUnderTheGuard) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ManualWindowThread thread;
+        ScriptedServices services;
+        FormCatalogue model(SmallCatalogue(), thread, services.Get());
+        FailOnUnknownNames guard;
+        model.SetText("MainWindow", "编辑框_typo", "x");
+      },
+      "MainWindow.编辑框_typo");
+  // A handler on a worker that names a unit wrongly fails the test too.
+  EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
+      {
+        ManualWindowThread thread;
+        ScriptedServices services;
+        FormCatalogue model(SmallCatalogue(), thread, services.Get());
+        FailOnUnknownNames guard;
+        std::thread([&] { model.Text("MainWindw", "编辑框2"); }).join();
+      },
+      "MainWindw");
 }
 
 TEST_F(ModelTest, WorkerWritesAreSeenByTheNextRead) {
@@ -422,6 +463,7 @@ namespace {
 // A sample of the client's own catalogue, seen through the model.
 class ClientCatalogueTest : public ::testing::Test {
  protected:
+  FailOnUnknownNames failOnUnknownNames;  // first: outlives the model
   ManualWindowThread thread;
   ScriptedServices services;
   FormCatalogue model{BuildCatalogue(), thread, services.Get()};

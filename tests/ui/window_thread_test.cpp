@@ -1,9 +1,8 @@
-#include "ui/window_thread.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "support/manual_window_thread.h"
 #include "util/window_thread_hooks.h"
 #include "util/worker_thread.h"
 

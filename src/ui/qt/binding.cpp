@@ -9,6 +9,7 @@
 
 #include "ui/hints.h"
 #include "ui/qt/accessible_names.h"
+#include "ui/qt/busy_guard.h"
 #include "ui/qt/table_items.h"
 #include "ui/qt/unit_look.h"
 #include "ui/qt/widget_factory.h"
@@ -87,6 +88,8 @@ struct QtBinding::Batch {
 QtBinding::QtBinding(FormCatalogue& model) : model_(model) {
   gate_ = std::make_shared<Gate>();
   gate_->target = this;
+  // The busy cursor and dropped input while the window thread waits for a request.
+  new BusyGuard(model_, this);
   subscription_ = model_.Subscribe([gate = gate_](const Change& change) {
     std::shared_lock<std::shared_mutex> lock(gate->mu);
     if (gate->target != nullptr) gate->target->OnChange(change);

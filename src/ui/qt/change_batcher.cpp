@@ -54,6 +54,8 @@ void ChangeBatcher::Note(const Change& change) {
       case ChangeKind::MenuPopup:
         notes_.menus.emplace_back(std::string(window), std::string(change.unit));
         break;
+      case ChangeKind::BusyChanged:
+        return;  // no widget to redraw: the busy guard shows it
     }
   }
   wake_.notify_one();

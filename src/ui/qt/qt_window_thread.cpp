@@ -1,11 +1,11 @@
 #include "ui/qt/qt_window_thread.h"
 
-#include "util/window_thread_hooks.h"
-
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+
+#include "util/window_thread_hooks.h"
 
 namespace {
 // Longer than this without an event-loop turn and a long fill lets the window catch up.
@@ -44,17 +44,26 @@ void QtWindowThread::Post(std::function<void()> task) {
 
 void QtWindowThread::RunNestedLoop(const std::function<bool()>& done) {
   if (!IsCurrent()) return;
+  ++depth_;
+  Loop(done);
+  --depth_;
+}
+
+void QtWindowThread::RunBusyLoop(const std::function<bool()>& done) {
+  if (!IsCurrent()) return;
+  Loop(done);
+}
+
+void QtWindowThread::Loop(const std::function<bool()>& done) {
   // Whatever changes the condition arrives as an event (a posted task, a click, a timer), so
   // checking after every batch of events is enough; the slow poll covers a condition that
   // another thread changes without posting anything.
   QTimer poll;
   poll.setInterval(50);
   poll.start();
-  ++depth_;
   while (!done()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
-  --depth_;
 }
 
 void QtWindowThread::ProcessEvents() {

@@ -2,14 +2,13 @@
 // and the "input is waiting" test that long fills use to keep the window alive.
 #pragma once
 
-#include "ui/window_thread.h"
-
 #include <QElapsedTimer>
 #include <QObject>
-
 #include <map>
 #include <string>
 #include <thread>
+
+#include "ui/window_thread.h"
 
 class QTimer;
 
@@ -24,6 +23,8 @@ class QtWindowThread final : public QObject, public WindowThread {
   bool IsCurrent() const override;
   void Post(std::function<void()> task) override;
   void RunNestedLoop(const std::function<bool()>& done) override;
+  // The same loop, but not a modal one: it does not count in NestedDepth.
+  void RunBusyLoop(const std::function<bool()>& done) override;
   void ProcessEvents() override;
   // Qt cannot peek at waiting input without dispatching it, so "input waits" means the event
   // loop has not had a turn for longer than a frame: a long fill then lets the window catch up
@@ -35,6 +36,7 @@ class QtWindowThread final : public QObject, public WindowThread {
   int NestedDepth() const { return depth_; }
 
  private:
+  void Loop(const std::function<bool()>& done);
   void SetTimerHere(const std::string& key, int periodMs, std::function<void()> tick);
 
   std::thread::id gui_thread_;

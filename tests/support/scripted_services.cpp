@@ -1,4 +1,4 @@
-#include "ui/services.h"
+#include "support/scripted_services.h"
 
 bool ScriptedMessageBoxes::Show(const MessageBoxRequest& request) {
   std::function<void(const MessageBoxRequest&)> hook;
