@@ -67,37 +67,53 @@ void WorkflowContext::On(std::string_view window, std::string_view unit, EventKi
   On(window, unit, kind, [handler = std::move(handler)](const Event&) { handler(); });
 }
 
+void WorkflowContext::WorkerCount::Done() {
+  std::lock_guard<std::mutex> hold(lock);
+  if (--busy == 0) idle.notify_all();
+}
+
 bool WorkflowContext::Spawn(std::function<void()> work) {
   {
-    std::lock_guard<std::mutex> hold(lock_);
-    ++busy_;
+    std::lock_guard<std::mutex> hold(workers_->lock);
+    ++workers_->busy;
   }
-  std::shared_ptr<WorkflowContext> self = shared_from_this();
-  bool started = StartWorker([self, work = std::move(work)](std::intptr_t) {
+  // The work and the context travel in one box that the worker empties before it counts
+  // itself done.
+  struct Job {
+    std::shared_ptr<WorkflowContext> context;
+    std::function<void()> work;
+  };
+  auto job = std::make_shared<Job>(Job{shared_from_this(), std::move(work)});
+  std::shared_ptr<WorkerCount> count = workers_;
+  bool started = StartWorker([job, count](std::intptr_t) {
     struct Done {
-      WorkflowContext& c;
+      Job& job;
+      WorkerCount& count;
       ~Done() {
-        std::lock_guard<std::mutex> hold(c.lock_);
-        if (--c.busy_ == 0) c.idle_.notify_all();
+        job.work = nullptr;
+        job.context.reset();
+        count.Done();
       }
-    } done{*self};
-    work();
+    } done{*job, *count};
+    job->work();
   });
   if (!started) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (--busy_ == 0) idle_.notify_all();
+    job->work = nullptr;
+    job->context.reset();
+    count->Done();
   }
   return started;
 }
 
 int WorkflowContext::BusyWorkers() const {
-  std::lock_guard<std::mutex> hold(lock_);
-  return busy_;
+  std::lock_guard<std::mutex> hold(workers_->lock);
+  return workers_->busy;
 }
 
 bool WorkflowContext::WaitForWorkers(int timeoutMs) const {
-  std::unique_lock<std::mutex> hold(lock_);
-  return idle_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [this] { return busy_ == 0; });
+  std::unique_lock<std::mutex> hold(workers_->lock);
+  return workers_->idle.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                                 [this] { return workers_->busy == 0; });
 }
 
 void WorkflowContext::AddLoggedInAction(std::function<void()> action) {

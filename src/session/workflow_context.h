@@ -66,9 +66,18 @@ class WorkflowContext : public std::enable_shared_from_this<WorkflowContext> {
  private:
   WorkflowContext(FormCatalogue& model, WorkflowOptions options);
 
+  // Kept apart from the context: a worker lets go of the context first and only then counts
+  // itself done, so whoever waits for the count to reach 0 holds the last reference and the
+  // context never ends on a worker after the model is gone.
+  struct WorkerCount {
+    std::mutex lock;
+    std::condition_variable idle;
+    int busy = 0;
+    void Done();
+  };
+  std::shared_ptr<WorkerCount> workers_ = std::make_shared<WorkerCount>();
+
   mutable std::mutex lock_;
-  mutable std::condition_variable idle_;
-  int busy_ = 0;
   std::vector<std::function<void()>> loggedIn_;
   std::vector<int> handlerIds_;
 };
