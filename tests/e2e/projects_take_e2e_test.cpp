@@ -12,6 +12,7 @@
 #include "platform_sim.h"
 #include "session/session_state.h"
 #include "session/workflow_context.h"
+#include "support/context_release.h"
 #include "ui/catalogue_decl.h"
 #include "ui/hints.h"
 #include "ui/model.h"
@@ -52,6 +53,7 @@ class ProjectsTakeEndToEnd : public ::testing::Test {
   void TearDown() override {
     if (workflows) {
       EXPECT_TRUE(window.RunUntil([&] { return Busy() == 0; }));
+      EXPECT_TRUE(WaitForSoleOwner(workflows->Context()));
     }
     workflows.reset();
     model.reset();
