@@ -127,8 +127,8 @@ TEST_F(ProjectListTest, TheKeywordTravelsEscapedAndStaysUntilCleared) {
   for (const auto& c : cases) {
     model->SetText(kMainWindow, c.units.keywordBox, c.typed ? c.typed : "关键字");
     Press(c.units.searchPicture);
-    EXPECT_EQ(LastKeySent(), kHead + std::string(R"("Key":")") + c.key + R"(","Type":")" +
-                                 c.units.type + "\"}")
+    EXPECT_EQ(LastKeySent(),
+              kHead + std::string(R"("Key":")") + c.key + R"(","Type":")" + c.units.type + "\"}")
         << (c.typed ? c.typed : "(hint)");
   }
 
