@@ -1,6 +1,11 @@
 # One interface target carries every compile setting of our own code.
 add_library(sms_settings INTERFACE)
 target_compile_options(sms_settings INTERFACE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+# GCC 12 at -O2/-O3 reports overlapping copies inside std::string's own concatenation and
+# assignment (-Wrestrict) where there are none; later GCC versions fixed the false report.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(sms_settings INTERFACE -Wno-restrict)
+endif()
 target_include_directories(sms_settings INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(sms_settings INTERFACE SMS_PLATFORM_HOST="${PLATFORM_HOST}")
 target_link_libraries(sms_settings INTERFACE Threads::Threads)

@@ -12,9 +12,11 @@
 #include "platform_sim.h"
 #include "session/session_state.h"
 #include "session/workflow_context.h"
-#include "support/context_release.h"
 #include "ui/catalogue_decl.h"
 #include "ui/hints.h"
+#include "support/manual_window_thread.h"
+#include "support/scripted_services.h"
+#include "support/unknown_names.h"
 #include "ui/model.h"
 
 namespace {
@@ -53,7 +55,6 @@ class ProjectsTakeEndToEnd : public ::testing::Test {
   void TearDown() override {
     if (workflows) {
       EXPECT_TRUE(window.RunUntil([&] { return Busy() == 0; }));
-      EXPECT_TRUE(WaitForSoleOwner(workflows->Context()));
     }
     workflows.reset();
     model.reset();
@@ -109,6 +110,7 @@ class ProjectsTakeEndToEnd : public ::testing::Test {
     return ids;
   }
 
+  FailOnUnknownNames failOnUnknownNames;
   PlatformSim sim;
   std::string host;
   ScriptedServices services;

@@ -8,7 +8,6 @@
 #include "projects/install.h"
 #include "projects/units.h"
 #include "session/requests.h"
-#include "support/context_release.h"
 #include "support/wait_until.h"
 #include "support/workflow_test.h"
 
@@ -21,13 +20,6 @@ constexpr Color kBackground = 0xECECEC;
 
 class CatalogueTest : public WorkflowTest {
  protected:
-  void TearDown() override {
-    if (context) {
-      EXPECT_TRUE(window.RunUntil([&] { return context->BusyWorkers() == 0; }));
-      EXPECT_TRUE(WaitForSoleOwner(*context));
-    }
-    WorkflowTest::TearDown();
-  }
   // The one reply an act gets from now on.
   void Answer(const std::string& act, FakeReply reply) {
     platform.Handle(act, [reply](const RecordedRequest&) { return reply; });

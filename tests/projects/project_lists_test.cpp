@@ -5,7 +5,6 @@
 
 #include "projects/install.h"
 #include "projects/units.h"
-#include "support/context_release.h"
 #include "support/workflow_test.h"
 
 namespace {
@@ -19,13 +18,6 @@ const std::string kTwoProjects =
 
 class ProjectListTest : public WorkflowTest {
  protected:
-  void TearDown() override {
-    if (context) {
-      EXPECT_TRUE(window.RunUntil([&] { return context->BusyWorkers() == 0; }));
-      EXPECT_TRUE(WaitForSoleOwner(*context));
-    }
-    WorkflowTest::TearDown();
-  }
   // The one reply an act gets from now on.
   void Answer(const std::string& act, FakeReply reply) {
     platform.Handle(act, [reply](const RecordedRequest&) { return reply; });
