@@ -102,9 +102,10 @@ class NumberActions : public std::enable_shared_from_this<NumberActions> {
     const int row = model_.CurrentRow(kMain, kReceivePage.numbers);
     if (row < 0) return;
     const std::vector<std::string> cells = model_.RowCells(kMain, kReceivePage.numbers, row);
-    model_.SetText(kMain, kSmsBox,
-                   "[" + Cell(cells, kColPort) + "]" + Cell(cells, kColPhone) + "短信:" +
-                       Cell(cells, kColSms));
+    std::string shown = "[";
+    shown.append(Cell(cells, kColPort)).append("]").append(Cell(cells, kColPhone));
+    shown.append("短信:").append(Cell(cells, kColSms));
+    model_.SetText(kMain, kSmsBox, shown);
     // Only a project with receivers can send from the number.
     model_.SetEnabled(kMain, kTempSendButton, !Cell(cells, kColReceivers).empty());
   }
