@@ -62,7 +62,9 @@ class CodesEndToEnd : public ::testing::Test {
     Settle();
   }
   void TearDown() override {
-    if (workflows) EXPECT_TRUE(window.RunUntil([&] { return Busy() == 0; }));
+    if (workflows) {
+      EXPECT_TRUE(window.RunUntil([&] { return Busy() == 0; }));
+    }
     workflows.reset();
     model.reset();
     sim.Stop();
@@ -127,7 +129,9 @@ TEST_F(CodesEndToEnd, CodesArriveReleasedNumberIsNotPolledAndOneIsBlacklisted) {
   std::vector<std::string> ids = {Rent(), Rent(), Rent(), Rent()};
   ASSERT_EQ(RunningCodePollers(), before + 4);
   Period();
-  for (const std::string& id : ids) EXPECT_EQ(Cell(id, kColChecks), "1") << id;
+  for (const std::string& id : ids) {
+    EXPECT_EQ(Cell(id, kColChecks), "1") << id;
+  }
 
   // Released before its code arrives: its poller ends at its next round without asking.
   Select(ids[0]);
@@ -148,7 +152,7 @@ TEST_F(CodesEndToEnd, CodesArriveReleasedNumberIsNotPolledAndOneIsBlacklisted) {
     EXPECT_TRUE(std::regex_match(Cell(ids[i], kColResult), code)) << Cell(ids[i], kColResult);
     EXPECT_EQ(Cell(ids[i], kColStatus), "已收到验证码");
     EXPECT_NE(Cell(ids[i], kColSms).find(Cell(ids[i], kColResult)), std::string::npos);
-    EXPECT_EQ(Cell(ids[i], kColChecks), "1");
+    EXPECT_EQ(Cell(ids[i], kColChecks), "2");  // two waiting rounds before the code
   }
   EXPECT_EQ(RunningCodePollers(), before);
   EXPECT_EQ(services.messages.Count(), 1u);  // only the release question
