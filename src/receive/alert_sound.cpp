@@ -21,13 +21,13 @@ std::string Build() {
   wav += "RIFF";
   PutLe(wav, 36 + kDataBytes, 4);
   wav += "WAVEfmt ";
-  PutLe(wav, 16, 4);             // size of the format chunk
-  PutLe(wav, 1, 2);              // PCM
-  PutLe(wav, 1, 2);              // mono
-  PutLe(wav, kRate, 4);          // samples per second
-  PutLe(wav, kRate * 2, 4);      // bytes per second
-  PutLe(wav, 2, 2);              // bytes per sample frame
-  PutLe(wav, 16, 2);             // bits per sample
+  PutLe(wav, 16, 4);         // size of the format chunk
+  PutLe(wav, 1, 2);          // PCM
+  PutLe(wav, 1, 2);          // mono
+  PutLe(wav, kRate, 4);      // samples per second
+  PutLe(wav, kRate * 2, 4);  // bytes per second
+  PutLe(wav, 2, 2);          // bytes per sample frame
+  PutLe(wav, 16, 2);         // bits per sample
   wav += "data";
   PutLe(wav, kDataBytes, 4);
 
@@ -42,9 +42,9 @@ std::string Build() {
     const double attack = std::min(1.0, t / 0.005);
     const double decay = std::exp(-t * (second ? 5.0 : 7.0));
     const double end = std::min(1.0, double(kSamples - i) / (0.02 * kRate));
-    const double v = attack * decay * end *
-                     (std::sin(2 * std::numbers::pi * f * t) +
-                      0.25 * std::sin(4 * std::numbers::pi * f * t));
+    const double v =
+        attack * decay * end *
+        (std::sin(2 * std::numbers::pi * f * t) + 0.25 * std::sin(4 * std::numbers::pi * f * t));
     const auto sample = static_cast<std::int16_t>(std::lround(v * 0.45 * 32767 / 1.25));
     PutLe(wav, static_cast<std::uint16_t>(sample), 2);
   }

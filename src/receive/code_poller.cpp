@@ -69,7 +69,7 @@ class Poller : public std::enable_shared_from_this<Poller> {
   // On the window thread: the wait is over.
   void Due() {
     std::shared_ptr<Poller> self = shared_from_this();  // stopping the timer may drop its tick
-    if (!armed_.exchange(false)) return;  // a late tick of a round already under way
+    if (!armed_.exchange(false)) return;                // a late tick of a round already under way
     thread_.SetTimer(timer_, 0, {});
     std::shared_ptr<WorkflowContext> context = context_.lock();
     if (!context) return End();
@@ -178,6 +178,8 @@ void StartCodePoller(WorkflowContext& context, NumberList list, const std::strin
   std::make_shared<Poller>(context, list, std::move(target))->Arm();
 }
 
-int RunningCodePollers() { return running.load(); }
+int RunningCodePollers() {
+  return running.load();
+}
 
 }  // namespace sms::receive

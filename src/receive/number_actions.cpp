@@ -29,8 +29,9 @@ struct ActionButtons {
 constexpr ActionButtons kReceiveButtons{"超级按钮_刷新对接8",  "超级按钮_刷新对接9",
                                         "超级按钮_刷新对接10", "超级按钮_刷新对接11",
                                         "超级按钮_刷新对接13", "超级按钮_刷新对接12"};
-constexpr ActionButtons kSendButtons{"超级按钮_刷新对接26", "", "", "超级按钮_刷新对接23",
-                                     "超级按钮_刷新对接21", "超级按钮_刷新对接22"};
+constexpr ActionButtons kSendButtons{
+    "超级按钮_刷新对接26", "", "", "超级按钮_刷新对接23", "超级按钮_刷新对接21",
+    "超级按钮_刷新对接22"};
 
 class NumberActions : public std::enable_shared_from_this<NumberActions> {
  public:

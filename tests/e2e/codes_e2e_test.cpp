@@ -159,9 +159,9 @@ TEST_F(CodesEndToEnd, CodesArriveReleasedNumberIsNotPolledAndOneIsBlacklisted) {
 
   // The SMS of a received row in the display box.
   Select(ids[2]);
-  EXPECT_EQ(model->Text(kMainWin, "编辑框4"),
-            "[" + Cell(ids[2], kColPort) + "]" + Cell(ids[2], kColPhone) + "短信:" +
-                Cell(ids[2], kColSms));
+  EXPECT_EQ(model->Text(kMainWin, "编辑框4"), "[" + Cell(ids[2], kColPort) + "]" +
+                                                  Cell(ids[2], kColPhone) +
+                                                  "短信:" + Cell(ids[2], kColSms));
 
   // One-click blacklist of a received number.
   Select(ids[1]);

@@ -103,9 +103,9 @@ TEST(CodesPageOnScreen, CodesInTheirRowsAndTheSmsOfTheSelectedRow) {
     }
     ASSERT_EQ(f.size(), 6u) << record;
     const std::string taken = f[2].substr(5, 5) + " " + f[2].substr(f[2].rfind('T') + 1);
-    model.InsertRow(kMainWin, kList, 0,
-                    {taken, "[1001]腾讯QQ", f[3], f[4], f[5], "", "", "等待验证码", "0", f[1],
-                     "", ""});
+    model.InsertRow(
+        kMainWin, kList, 0,
+        {taken, "[1001]腾讯QQ", f[3], f[4], f[5], "", "", "等待验证码", "0", f[1], "", ""});
     StartCodePoller(context, NumberList::Receive, record);
     ids.push_back(f[1]);
   }

@@ -1,9 +1,10 @@
 // BlacklistWindow: the remembered number, the six reasons and the free-text box, the question,
 // and what a success or a refusal does to the window and the list.
+#include "receive/blacklist_window.h"
+
 #include <functional>
 
 #include "number_test_support.h"
-#include "receive/blacklist_window.h"
 
 namespace {
 
@@ -37,29 +38,62 @@ TEST_F(BlacklistWindowTest, ReasonsQuestionAndOutcome) {
     std::vector<std::string> boxes;
     bool staysOpen;
   } cases[] = {
-      {"untouched: 已注册", [](BlacklistWindowTest&) {}, true, "1|", "已注册",
-       {"确定加黑选择手机号?"}, false},
-      {"a listed reason", [](BlacklistWindowTest& t) { t.Click("单选框3"); }, true, "1|",
-       "验证码错误", {"确定加黑选择手机号?"}, false},
-      {"其他 left at its hint", [](BlacklistWindowTest& t) { t.Click("单选框6"); }, true, "1|",
-       nullptr, {"请选择加黑原因"}, true},
+      {"untouched: 已注册",
+       [](BlacklistWindowTest&) {},
+       true,
+       "1|",
+       "已注册",
+       {"确定加黑选择手机号?"},
+       false},
+      {"a listed reason",
+       [](BlacklistWindowTest& t) { t.Click("单选框3"); },
+       true,
+       "1|",
+       "验证码错误",
+       {"确定加黑选择手机号?"},
+       false},
+      {"其他 left at its hint",
+       [](BlacklistWindowTest& t) { t.Click("单选框6"); },
+       true,
+       "1|",
+       nullptr,
+       {"请选择加黑原因"},
+       true},
       {"其他 with a typed reason",
        [](BlacklistWindowTest& t) {
          t.Click("单选框6");
          t.Type("号码不能用");
        },
-       true, "1|", "号码不能用", {"确定加黑选择手机号?"}, false},
+       true,
+       "1|",
+       "号码不能用",
+       {"确定加黑选择手机号?"},
+       false},
       {"a typed reason, then a listed one",
        [](BlacklistWindowTest& t) {
          t.Click("单选框6");
          t.Type("号码不能用");
          t.Click("单选框5");
        },
-       true, "1|", "辅助失败", {"确定加黑选择手机号?"}, false},
-      {"question cancelled", [](BlacklistWindowTest&) {}, false, "1|", nullptr,
-       {"确定加黑选择手机号?"}, true},
-      {"refused", [](BlacklistWindowTest&) {}, true, "0|该号码已在黑名单中", "已注册",
-       {"确定加黑选择手机号?", "该号码已在黑名单中"}, true},
+       true,
+       "1|",
+       "辅助失败",
+       {"确定加黑选择手机号?"},
+       false},
+      {"question cancelled",
+       [](BlacklistWindowTest&) {},
+       false,
+       "1|",
+       nullptr,
+       {"确定加黑选择手机号?"},
+       true},
+      {"refused",
+       [](BlacklistWindowTest&) {},
+       true,
+       "0|该号码已在黑名单中",
+       "已注册",
+       {"确定加黑选择手机号?", "该号码已在黑名单中"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,9 +146,8 @@ TEST_F(BlacklistWindowTest, ReasonsQuestionAndOutcome) {
       EXPECT_EQ(sent[0].Field("Phone_ID"), "me");
       EXPECT_EQ(sent[0].Field("Black_Remark"), c.remark);
     }
-    const std::vector<std::string> left = removed
-                                               ? std::vector<std::string>{"new", "a", "b"}
-                                               : std::vector<std::string>{"new", "a", "me", "b"};
+    const std::vector<std::string> left = removed ? std::vector<std::string>{"new", "a", "b"}
+                                                  : std::vector<std::string>{"new", "a", "me", "b"};
     EXPECT_EQ(PhoneIds(kReceivePage), left);
     if (removed) {
       EXPECT_EQ(Hint(kReceivePage), "提示:加黑成功");

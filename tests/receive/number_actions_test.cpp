@@ -42,7 +42,8 @@ TEST_F(NumberActionsTest, CopiesAndTheirHints) {
   } cases[] = {
       {"超级按钮_刷新对接8", -1, &kReceivePage, "1", "13800000001",
        "提示:手机号[13800000001]已复制！"},
-      {"超级按钮_刷新对接9", -1, &kReceivePage, "1", "5566", "提示:手机号[13800000001]验证码已复制！"},
+      {"超级按钮_刷新对接9", -1, &kReceivePage, "1", "5566",
+       "提示:手机号[13800000001]验证码已复制！"},
       {"超级按钮_刷新对接10", -1, &kReceivePage, "1", "您的验证码是5566",
        "提示:手机号[13800000001]短信已复制！"},
       // A waiting row has no code yet: the empty code is copied and reported anyway.
@@ -51,7 +52,8 @@ TEST_F(NumberActionsTest, CopiesAndTheirHints) {
        "提示:手机号[13900000003]已复制！"},
       {"收码菜单", 0, &kReceivePage, "2", "13800000002", "提示:手机号[13800000002]已复制！"},
       {"收码菜单", 2, &kReceivePage, "1", "5566", "提示:手机号[13800000001]验证码已复制！"},
-      {"收码菜单", 3, &kReceivePage, "1", "您的验证码是5566", "提示:手机号[13800000001]短信已复制！"},
+      {"收码菜单", 3, &kReceivePage, "1", "您的验证码是5566",
+       "提示:手机号[13800000001]短信已复制！"},
       {"发码菜单", 0, &kSendPage, "3", "13900000003", "提示:手机号[13900000003]已复制！"},
       {"超级按钮_刷新对接8", -1, &kReceivePage, "", nullptr, "提示:未选中行！"},
       {"超级按钮_刷新对接10", -1, &kReceivePage, "", nullptr, "提示:未选中行！"},
@@ -110,16 +112,16 @@ TEST_F(NumberActionsTest, ReleaseAndBlacklistAskThenRemoveOnlyOnSuccess) {
   } cases[] = {
       {"release", "超级按钮_刷新对接11", -1, &kReceivePage, "1", true, "1|", "PhoneRel",
        "确定释放选择手机号?", true, "提示:释放成功", ""},
-      {"release refused", "超级按钮_刷新对接11", -1, &kReceivePage, "1", true,
-       "0|号码已释放", "PhoneRel", "确定释放选择手机号?", false, "提示：", "号码已释放"},
-      {"release without reply", "超级按钮_刷新对接23", -1, &kSendPage, "3", true, "",
-       "PhoneRel", "确定释放选择手机号?", false, "提示：", kNoAnswerText},
+      {"release refused", "超级按钮_刷新对接11", -1, &kReceivePage, "1", true, "0|号码已释放",
+       "PhoneRel", "确定释放选择手机号?", false, "提示：", "号码已释放"},
+      {"release without reply", "超级按钮_刷新对接23", -1, &kSendPage, "3", true, "", "PhoneRel",
+       "确定释放选择手机号?", false, "提示：", kNoAnswerText},
       {"release cancelled", "超级按钮_刷新对接11", -1, &kReceivePage, "1", false, nullptr,
        "PhoneRel", "确定释放选择手机号?", false, "提示：", ""},
       {"blacklist", "超级按钮_刷新对接13", -1, &kReceivePage, "2", true, "1|", "PhoneBlack",
        "确定加黑选择手机号?", true, "提示:加黑成功", ""},
-      {"blacklist, send list", "超级按钮_刷新对接21", -1, &kSendPage, "3", true, "1|",
-       "PhoneBlack", "确定加黑选择手机号?", true, "提示:加黑成功", ""},
+      {"blacklist, send list", "超级按钮_刷新对接21", -1, &kSendPage, "3", true, "1|", "PhoneBlack",
+       "确定加黑选择手机号?", true, "提示:加黑成功", ""},
       {"release from the send menu", "发码菜单", 4, &kSendPage, "3", true, "1|", "PhoneRel",
        "确定释放选择手机号?", true, "提示:释放成功", ""},
       {"blacklist from the receive menu", "收码菜单", 8, &kReceivePage, "1", true, "1|",
@@ -160,8 +162,7 @@ TEST_F(NumberActionsTest, ReleaseAndBlacklistAskThenRemoveOnlyOnSuccess) {
       }
     }
     EXPECT_EQ(model->RowCount(kMainWindow, c.page->numbers), rows - (c.removed ? 1 : 0));
-    EXPECT_EQ(model->FindRow(kMainWindow, c.page->numbers, kColPhoneId, c.phoneId) < 0,
-              c.removed);
+    EXPECT_EQ(model->FindRow(kMainWindow, c.page->numbers, kColPhoneId, c.phoneId) < 0, c.removed);
     EXPECT_EQ(Hint(*c.page), c.hint);
   }
 }
@@ -175,8 +176,8 @@ TEST_F(NumberActionsTest, ReleaseAndBlacklistWithoutARowOnlyHint) {
     EXPECT_EQ(Hint(kReceivePage), "提示:未选中行！");
   }
   EXPECT_EQ(services.messages.Count(), 0u);
-  EXPECT_EQ(platform.RequestCount(), platform.Requests("PagPara").size() +
-                                         platform.Requests("verifyCode").size());
+  EXPECT_EQ(platform.RequestCount(),
+            platform.Requests("PagPara").size() + platform.Requests("verifyCode").size());
 }
 
 // The row removed by a release is the released number's, even when a take worker inserts rows
@@ -208,7 +209,7 @@ TEST_F(NumberActionsTest, ARefusedReleaseLeavesRowAndPollerRunning) {
 
 TEST_F(NumberActionsTest, ClearRulesOfBothLists) {
   const std::vector<std::string> statuses = {"等待验证码", "已收到验证码", "号码已释放",
-                                             "等待发信息", "正在发送..", "发信息完成"};
+                                             "等待发信息", "正在发送..",   "发信息完成"};
   struct Case {
     const NumberPage* page;
     const char* unit;
@@ -217,9 +218,13 @@ TEST_F(NumberActionsTest, ClearRulesOfBothLists) {
   } cases[] = {
       {&kReceivePage, "超级按钮_刷新对接12", -1, {"等待验证码"}},
       {&kReceivePage, "收码菜单", 9, {"等待验证码"}},
-      {&kSendPage, "超级按钮_刷新对接22", -1,
+      {&kSendPage,
+       "超级按钮_刷新对接22",
+       -1,
        {"等待验证码", "已收到验证码", "号码已释放", "等待发信息", "正在发送.."}},
-      {&kSendPage, "发码菜单", 6,
+      {&kSendPage,
+       "发码菜单",
+       6,
        {"等待验证码", "已收到验证码", "号码已释放", "等待发信息", "正在发送.."}},
   };
   for (const Case& c : cases) {
@@ -248,10 +253,10 @@ TEST_F(NumberActionsTest, ClearRulesOfBothLists) {
 }
 
 TEST_F(NumberActionsTest, ContextMenusHaveTheirCaptionsAndOpenOnRightClick) {
-  EXPECT_EQ(model->MenuItems(kMainWindow, "收码菜单"),
-            (std::vector<std::string>{"复制手机号", "复制手机号(全部)", "复制验证码", "复制短信",
-                                      "", "提取选中手机号", "", "释放手机号", "一键加黑",
-                                      "清除已回码"}));
+  EXPECT_EQ(
+      model->MenuItems(kMainWindow, "收码菜单"),
+      (std::vector<std::string>{"复制手机号", "复制手机号(全部)", "复制验证码", "复制短信", "",
+                                "提取选中手机号", "", "释放手机号", "一键加黑", "清除已回码"}));
   EXPECT_EQ(model->MenuItems(kMainWindow, "发码菜单"),
             (std::vector<std::string>{"复制手机号", "", "提取选中手机号 ", "", "释放手机号 ",
                                       "一键加黑", "清除已回码"}));

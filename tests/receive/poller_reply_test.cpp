@@ -23,7 +23,7 @@ TEST(PollReplyTest, ClassifiesEveryShapeOfReply) {
   } cases[] = {
       {"0|等待验证码", Kind::Waiting, "", "", ""},
       {"0|x|等待验证码", Kind::Waiting, "", "", ""},  // the message is after the last bar
-      {"", Kind::Waiting, "", "", ""},                 // transport failure
+      {"", Kind::Waiting, "", "", ""},                // transport failure
       {"<html>502</html>", Kind::Waiting, "", "", ""},
       {"2|whatever", Kind::Waiting, "", "", ""},
       {"1", Kind::Waiting, "", "", ""},  // no bar: not a status reply at all

@@ -24,23 +24,78 @@ TEST_F(PollerTest, OutcomesOnBothLists) {
     const char* hint;
     std::size_t sounds;
   } cases[] = {
-      {"three waits, then code and text", &kReceivePage,
-       {"0|等待验证码", "0|等待验证码", "", "1|C|T"}, "选择框3", "C", "已收到验证码", "T",
-       "提示:手机号[13800000001]获取短信成功！", 1},
-      {"two fields", &kReceivePage, {"1|X"}, "", "X", "已收到验证码", "X",
-       "提示:手机号[13800000001]获取短信成功！", 0},
-      {"four fields", &kReceivePage, {"1|a|b|c"}, "选择框3", "", "已收到验证码", "",
-       "提示:手机号[13800000001]获取短信成功！", 1},
-      {"the text says the SMS was sent", &kReceivePage, {"1|C|短信发送成功"}, "", "C",
-       "已收到验证码", "短信发送成功", "提示:before", 0},
-      {"final error: no sound", &kReceivePage, {"0|等待验证码", "0|号码已释放"}, "选择框3",
-       "号码已释放", "号码已释放", "", "提示:手机号[13800000001]号码已释放！", 0},
-      {"send receipt", &kSendPage, {"0|等待验证码", "1|已发送|短信发送成功,已送达"},
-       "选择框4", "已发送", "发信息完成", "", "提示:手机号[13800000001]获取短信成功！", 1},
-      {"send receipt, receive page's box ticked", &kSendPage, {"1|已发送|短信发送成功"},
-       "选择框3", "已发送", "发信息完成", "", "提示:手机号[13800000001]获取短信成功！", 0},
-      {"receive code, send page's box ticked", &kReceivePage, {"1|C|T"}, "选择框4", "C",
-       "已收到验证码", "T", "提示:手机号[13800000001]获取短信成功！", 0},
+      {"three waits, then code and text",
+       &kReceivePage,
+       {"0|等待验证码", "0|等待验证码", "", "1|C|T"},
+       "选择框3",
+       "C",
+       "已收到验证码",
+       "T",
+       "提示:手机号[13800000001]获取短信成功！",
+       1},
+      {"two fields",
+       &kReceivePage,
+       {"1|X"},
+       "",
+       "X",
+       "已收到验证码",
+       "X",
+       "提示:手机号[13800000001]获取短信成功！",
+       0},
+      {"four fields",
+       &kReceivePage,
+       {"1|a|b|c"},
+       "选择框3",
+       "",
+       "已收到验证码",
+       "",
+       "提示:手机号[13800000001]获取短信成功！",
+       1},
+      {"the text says the SMS was sent",
+       &kReceivePage,
+       {"1|C|短信发送成功"},
+       "",
+       "C",
+       "已收到验证码",
+       "短信发送成功",
+       "提示:before",
+       0},
+      {"final error: no sound",
+       &kReceivePage,
+       {"0|等待验证码", "0|号码已释放"},
+       "选择框3",
+       "号码已释放",
+       "号码已释放",
+       "",
+       "提示:手机号[13800000001]号码已释放！",
+       0},
+      {"send receipt",
+       &kSendPage,
+       {"0|等待验证码", "1|已发送|短信发送成功,已送达"},
+       "选择框4",
+       "已发送",
+       "发信息完成",
+       "",
+       "提示:手机号[13800000001]获取短信成功！",
+       1},
+      {"send receipt, receive page's box ticked",
+       &kSendPage,
+       {"1|已发送|短信发送成功"},
+       "选择框3",
+       "已发送",
+       "发信息完成",
+       "",
+       "提示:手机号[13800000001]获取短信成功！",
+       0},
+      {"receive code, send page's box ticked",
+       &kReceivePage,
+       {"1|C|T"},
+       "选择框4",
+       "C",
+       "已收到验证码",
+       "T",
+       "提示:手机号[13800000001]获取短信成功！",
+       0},
   };
   Start();
   int id = 100;
@@ -62,9 +117,8 @@ TEST_F(PollerTest, OutcomesOnBothLists) {
     for (std::size_t round = 1; round < c.replies.size(); ++round) {
       Period();
       EXPECT_EQ(Cell(page, phoneId, kColChecks), std::to_string(round));
-      EXPECT_EQ(Cell(page, phoneId, kColStatus), page.list == NumberList::Send
-                                                       ? kSendingStatus
-                                                       : page.newStatus);
+      EXPECT_EQ(Cell(page, phoneId, kColStatus),
+                page.list == NumberList::Send ? kSendingStatus : page.newStatus);
     }
     Period();
     EXPECT_EQ(Cell(page, phoneId, kColResult), c.result);
@@ -84,8 +138,9 @@ TEST_F(PollerTest, OutcomesOnBothLists) {
     Period();
     EXPECT_EQ(PollsFor(phoneId), c.replies.size());
     auto request = platform.Requests("PhoneGetSmsCode").back();
-    EXPECT_EQ(request.body, "{\"Token\":\"\",\"Name\":\"\",\"act\":\"PhoneGetSmsCode\",\"Phone_ID\":\"" +
-                                phoneId + "\"}");
+    EXPECT_EQ(request.body,
+              "{\"Token\":\"\",\"Name\":\"\",\"act\":\"PhoneGetSmsCode\",\"Phone_ID\":\"" +
+                  phoneId + "\"}");
   }
 }
 
