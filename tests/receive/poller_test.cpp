@@ -2,8 +2,10 @@
 // clock: outcomes on both lists, counting, the end of polling, and writes that must land on the
 // poller's own Phone_ID however the list changes meanwhile.
 #include <algorithm>
+#include <mutex>
 
 #include "number_test_support.h"
+#include "receive/alert_chat.h"
 #include "receive/alert_sound.h"
 
 namespace {
@@ -264,6 +266,46 @@ TEST_F(PollerTest, AReceiptClearsTheSendPanelOnlyWhenItShowsThatNumber) {
     EXPECT_EQ(model->Text(kMainWindow, "编辑框10"), c.cleared ? "" : "COM1");
     EXPECT_EQ(model->Text(kMainWindow, "编辑框11"), c.cleared ? "" : "hello");
     EXPECT_EQ(model->ItemCount(kMainWindow, "组合框10"), c.cleared ? 0 : 1);
+  }
+}
+
+TEST_F(PollerTest, ResultsGoToTheChatOnlyWhenForwardingIsOnAndOnlyOnSuccess) {
+  struct Case {
+    const NumberPage* page;
+    bool forwarding;
+    const char* reply;
+    std::vector<std::string> forwarded;
+  } cases[] = {
+      {&kReceivePage, true, "1|C|验证码C", {"[13800000001]验证码C"}},
+      {&kReceivePage, true, "1|X", {"[13800000001]X"}},
+      {&kSendPage, true, "1|已发送|短信发送成功", {"[13800000001]短信发送成功"}},
+      {&kReceivePage, false, "1|C|验证码C", {}},
+      {&kReceivePage, true, "0|号码已释放", {}},
+  };
+  std::mutex mu;
+  std::vector<std::string> forwarded;
+  SetChatForwarder([&](const std::string& text) {
+    std::lock_guard hold(mu);
+    forwarded.push_back(text);
+  });
+  struct Uninstall {
+    ~Uninstall() { SetChatForwarder({}); }
+  } uninstall;
+  Start();
+  int id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    platform.ClearReplies();
+    platform.Reply("PhoneGetSmsCode", c.reply);
+    model->SetChecked(kMainWindow, kForwardSwitch, c.forwarding);
+    {
+      std::lock_guard hold(mu);
+      forwarded.clear();
+    }
+    Rent(*c.page, "f" + std::to_string(++id), "13800000001");
+    Period();
+    std::lock_guard hold(mu);
+    EXPECT_EQ(forwarded, c.forwarded);
   }
 }
 
