@@ -309,4 +309,21 @@ TEST_F(PollerTest, ResultsGoToTheChatOnlyWhenForwardingIsOnAndOnlyOnSuccess) {
   }
 }
 
+// When the program ends, waiting pollers end with it: no request, nothing written.
+TEST_F(PollerTest, PollersOfAClosedClientEndWithoutAsking) {
+  platform.Reply("PhoneGetSmsCode", "1|C|T");
+  Start();
+  const int running = RunningCodePollers();
+  Rent(kReceivePage, "1", "13800000001");
+  Rent(kSendPage, "2", "13800000002");
+  ASSERT_EQ(RunningCodePollers(), running + 2);
+  Settle();
+  context.reset();
+  window.Advance(kPollPeriodMs);
+  window.ProcessEvents();
+  EXPECT_EQ(RunningCodePollers(), running);
+  EXPECT_EQ(Polls(), 0u);
+  EXPECT_EQ(Cell(kReceivePage, "1", kColStatus), "等待验证码");
+}
+
 }  // namespace
