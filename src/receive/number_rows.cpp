@@ -1,0 +1,24 @@
+#include "receive/number_rows.h"
+
+#include "ui/model.h"
+
+namespace sms::receive {
+
+bool DeleteNumberRow(FormCatalogue& model, const NumberPage& page, const std::string& phoneId) {
+  bool deleted = false;
+  model.WithList(kMain, page.numbers, [&](ListData& list) {
+    const int row = list.Find(kColPhoneId, phoneId);
+    if (row < 0) return;
+    list.Delete(row);
+    deleted = true;
+  });
+  return deleted;
+}
+
+bool ClearedByRule(NumberList list, const std::string& status) {
+  // The receive list keeps only numbers still waiting; the send list drops only finished sends.
+  if (list == NumberList::Receive) return status != kReceivePage.newStatus;
+  return status == kSendPage.doneStatus;
+}
+
+}  // namespace sms::receive

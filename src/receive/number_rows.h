@@ -1,0 +1,20 @@
+#pragma once
+// Row removals shared by the number actions and the blacklist window. A removal finds its row by
+// Phone_ID and deletes it in one holding of the model's lock, the same holding a poller's
+// lookup-and-write uses, so a poller can never write into a row that slid into the place of
+// the removed one.
+#include <string>
+
+#include "receive/phone_entry.h"
+
+class FormCatalogue;
+
+namespace sms::receive {
+
+// Deletes the row whose column 9 is `phoneId` from the page's list; false when there is none.
+bool DeleteNumberRow(FormCatalogue& model, const NumberPage& page, const std::string& phoneId);
+
+// Whether the clear action removes a row with this status from the page's list.
+bool ClearedByRule(NumberList list, const std::string& status);
+
+}  // namespace sms::receive
