@@ -16,6 +16,9 @@
 #include "session/workflow_context.h"
 #include "ui/catalogue_decl.h"
 #include "ui/hints.h"
+#include "support/manual_window_thread.h"
+#include "support/scripted_services.h"
+#include "support/unknown_names.h"
 #include "ui/model.h"
 
 namespace {
@@ -116,6 +119,7 @@ class CodesEndToEnd : public ::testing::Test {
     Settle();
   }
 
+  FailOnUnknownNames failOnUnknownNames;
   PlatformSim sim;
   ScriptedServices services;
   ManualWindowThread window;
