@@ -72,9 +72,7 @@ TEST_P(PagedRequestTest, SendsTheFiltersAndFillsTheColumns) {
   nlohmann::ordered_json fields = sent[0].Json();
   EXPECT_EQ(fields.dump(), c.request);
   // The body mode: the same members written the way the operation's mode writes them.
-  ApiEnvelope same;
-  for (auto& [key, value] : fields.items()) same.Set(key, value.get<std::string>());
-  EXPECT_EQ(sent[0].body, ApiRequestBody(same, c.mode));
+  EXPECT_EQ(sent[0].body, BodyInMode(sent[0], c.mode));
   EXPECT_EQ(shown, c.rowTexts);
 }
 

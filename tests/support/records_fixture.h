@@ -67,6 +67,15 @@ class RecordsTest : public WorkflowTest {
     return r.empty() ? "(none)" : r.back().Field(field);
   }
 
+  // The members of a recorded request written again in `mode`: equal to the recorded body
+  // exactly when the request went out in that mode.
+  static std::string BodyInMode(const RecordedRequest& request, BodyMode mode) {
+    const nlohmann::ordered_json fields = request.Json();
+    ApiEnvelope same;
+    for (const auto& [key, value] : fields.items()) same.Set(key, value.get<std::string>());
+    return ApiRequestBody(same, mode);
+  }
+
   bool withFunds = false;
 
  private:
