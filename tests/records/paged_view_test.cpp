@@ -127,3 +127,26 @@ TEST_F(RecordsTest, TheLatestRequestDecidesWhenAnOlderReplyComesLast) {
 }
 
 }  // namespace
+
+namespace {
+
+// The number view fills on the window thread and yields to input after each row; a second
+// query handled during that yield takes over the grid, and the first fill writes nothing more.
+TEST_F(RecordsTest, AQueryHandledWhileAFillYieldsTakesOverTheGrid) {
+  std::string reply = PhonePage(1, 3, "a");
+  Answer("PagMyPhone", &reply);
+  StartAndLogIn();
+  window.Post([&] {
+    reply = PhonePage(1, 2, "b");
+    model->UserClick(kMainWindow, kQuery);
+  });
+  window.SetInputPending(true);
+  model->UserClick(kMainWindow, kQuery);
+  window.SetInputPending(false);
+  ASSERT_EQ(platform.Requests("PagMyPhone").size(), 2u);
+  EXPECT_EQ(model->RowCount(kMainWindow, kGrid), 3);
+  EXPECT_EQ(model->CellText(kMainWindow, kGrid, 1, 2), "b0");
+  EXPECT_EQ(model->CellText(kMainWindow, kGrid, 2, 2), "b1");
+}
+
+}  // namespace
