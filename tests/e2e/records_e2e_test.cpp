@@ -194,9 +194,8 @@ TEST_F(RecordsEndToEnd, ADemoTransactionNumberRechargesOnce) {
   // The recharge shows in the records window.
   std::vector<std::string> first;
   window.QueueModalAction([&] {
-    EXPECT_TRUE(WaitUntil([&] {
-      return model->RowCount("RechargeRecordWindow", "高级表格1") == 2 && Busy() == 0;
-    }));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return model->RowCount("RechargeRecordWindow", "高级表格1") == 2 && Busy() == 0; }));
     first = Row("RechargeRecordWindow", "高级表格1", 1);
     model->UserClick("RechargeRecordWindow", "超级按钮3");
   });

@@ -19,7 +19,7 @@ TEST_F(RechargeTest, ConfirmationChecksTheNumberAndSaysHowItWent) {
   struct {
     const char* typed;  // nullptr: the box still shows its hint
     const char* reply;
-    const char* sent;   // nullptr: nothing sent
+    const char* sent;  // nullptr: nothing sent
     const char* message;
     MessageIcon icon;
   } cases[] = {
@@ -56,12 +56,11 @@ TEST_F(RechargeTest, ConfirmationChecksTheNumberAndSaysHowItWent) {
       EXPECT_TRUE(sent.empty());
     } else {
       ASSERT_EQ(sent.size(), 1u);
-      EXPECT_EQ(sent[0].Json().dump(),
-                nlohmann::ordered_json({{"Token", "tok"},
-                                        {"Name", "abc"},
-                                        {"act", "AliTransfer"},
-                                        {"Ali_TradeNo", c.sent}})
-                    .dump());
+      EXPECT_EQ(
+          sent[0].Json().dump(),
+          nlohmann::ordered_json(
+              {{"Token", "tok"}, {"Name", "abc"}, {"act", "AliTransfer"}, {"Ali_TradeNo", c.sent}})
+              .dump());
       // The number goes escaped field by field, the rest of the body as it is.
       ApiEnvelope expected = SessionEnvelope("AliTransfer");
       expected.SetEscaped("Ali_TradeNo", c.sent);

@@ -45,8 +45,8 @@ struct Step {
   std::string reply;
   const char* requested;  // curPage of the request the press made
   bool previousOn, nextOn;
-  int gridRows;             // header included
-  const char* firstPhone;   // column 2 of row 1, "" when no data row
+  int gridRows;            // header included
+  const char* firstPhone;  // column 2 of row 1, "" when no data row
 };
 
 struct PagingCase {
@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{kQuery, PhonePage(3, 20, "a"), "1", false, true, 21, "a0"},
                     {kNext, "57,3[{\"Phone_Num\":", "2", true, true, 1, ""}}},
         PagingCase{"RowRepeatingTheHeader",
-                   {{kQuery, "57,2[{\"Phone_Num\":\"139\",\"Phone_Remark\":\"57,2[\"}]", "1",
-                     false, true, 2, "139"}}}),
+                   {{kQuery, "57,2[{\"Phone_Num\":\"139\",\"Phone_Remark\":\"57,2[\"}]", "1", false,
+                     true, 2, "139"}}}),
     [](const ::testing::TestParamInfo<PagingCase>& info) { return info.param.name; });
 
 std::string FundsPage(int pages, const std::string& tag) {
@@ -116,8 +116,8 @@ TEST_F(RecordsTest, TheLatestRequestDecidesWhenAnOlderReplyComesLast) {
   model->UserClick(kMainWindow, "超级按钮20");
   ASSERT_TRUE(WaitUntil([&] { return Arrived() == 1; }));
   model->UserClick(kMainWindow, "超级按钮20");
-  ASSERT_TRUE(window.RunUntil(
-      [&] { return model->CellText(kMainWindow, "高级表格8", 1, 3) == "newer"; }));
+  ASSERT_TRUE(
+      window.RunUntil([&] { return model->CellText(kMainWindow, "高级表格8", 1, 3) == "newer"; }));
   OpenGate();
   Settle();
   EXPECT_EQ(model->CellText(kMainWindow, "高级表格8", 1, 3), "newer");

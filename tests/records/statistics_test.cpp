@@ -13,15 +13,15 @@ TEST(StatisticsTextTest, NumbersInAndOut) {
   struct {
     double value;
     const char* text;
-  } four[] = {{12.5, "12.5000"},   {-3, "-3.0000"},   {0, "0.0000"},
-              {0.00005, "0.0001"}, {-0.00004, "0.0000"}, {1234567.89, "1234567.8900"},
+  } four[] = {{12.5, "12.5000"},    {-3, "-3.0000"},      {0, "0.0000"},
+              {0.00005, "0.0001"},  {-0.00004, "0.0000"}, {1234567.89, "1234567.8900"},
               {-0.12345, "-0.1235"}};
   for (const auto& c : four) EXPECT_EQ(FourDecimals(c.value), c.text) << c.value;
 
   struct {
     const char* text;
     double value;
-  } numbers[] = {{"12.5", 12.5}, {"-0.25元", -0.25}, {"+3", 3}, {".5", 0.5},
+  } numbers[] = {{"12.5", 12.5}, {"-0.25元", -0.25}, {"+3", 3},  {".5", 0.5},
                  {"", 0},        {"abc", 0},         {"inf", 0}, {"0x10", 0}};
   for (const auto& c : numbers) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << c.text;
 
@@ -63,13 +63,13 @@ TEST_P(StatisticsTest, RowsUnderATotalsRow) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, StatisticsTest,
     ::testing::Values(
-        StatisticsCase{"OneNumberRow",
-                       false,
-                       R"([{"Phone_GetDate":"2024-01-02 00:00:00","Item_ID":"1001",)"
-                       R"("Item_Name":"微信","Phone_UnRetCount":"2","Phone_RetCount":"5",)"
-                       R"("Phone_AllCount":"7"}])",
-                       {{"", "本页合计：", "5", "2", "7"},
-                        {"2024-01-02", "[1001]微信", "5", "2", "7"}}},
+        StatisticsCase{
+            "OneNumberRow",
+            false,
+            R"([{"Phone_GetDate":"2024-01-02 00:00:00","Item_ID":"1001",)"
+            R"("Item_Name":"微信","Phone_UnRetCount":"2","Phone_RetCount":"5",)"
+            R"("Phone_AllCount":"7"}])",
+            {{"", "本页合计：", "5", "2", "7"}, {"2024-01-02", "[1001]微信", "5", "2", "7"}}},
         StatisticsCase{"NumberRowsSumAndABareDate",
                        false,
                        R"([{"Phone_GetDate":"2024-01-02","Item_ID":"1","Item_Name":"a",)"
@@ -100,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                         {"d", "[1]a", "0.00006", "0", "0.0001"},
                         {"d", "[1]a", "0.00006", "0", "0.0001"},
                         {"d", "[1]a", "0.00006", "0", "0.0001"}}},
-        StatisticsCase{"FundsErrorReply", true, "0|未登录",
+        StatisticsCase{"FundsErrorReply",
+                       true,
+                       "0|未登录",
                        {{"", "本页合计：", "0.0000", "0.0000", "0.0000"}}}),
     [](const ::testing::TestParamInfo<StatisticsCase>& info) { return info.param.name; });
 

@@ -48,7 +48,7 @@ class PagedRequestTest : public RecordsTest, public ::testing::WithParamInterfac
       model->UserClick(kMainWindow, "超级按钮14");
       EXPECT_FALSE(model->IsOpen(c.window));
     } else {
-      const char* button = act == "PagMyPhone" ? "超级按钮19"
+      const char* button = act == "PagMyPhone"   ? "超级按钮19"
                            : act == "PagMyFunds" ? "超级按钮20"
                                                  : "超级按钮24";
       model->UserClick(kMainWindow, button);
@@ -79,19 +79,24 @@ TEST_P(PagedRequestTest, SendsTheFiltersAndFillsTheColumns) {
 INSTANTIATE_TEST_SUITE_P(
     Views, PagedRequestTest,
     ::testing::Values(
-        ViewCase{"PagMyPhone", BodyMode::WholeTextEscape,
-                 R"({"Token":"tok","Name":"abc","act":"PagMyPhone","curPage":"1","sizes":"20",)"
-                 R"("Start_Phone_GetTime":"2024-01-02 03:04:05",)"
-                 R"("End_Phone_GetTime":"2024-01-03 10:20:30","Phone_Num":"138",)"
-                 R"("Item_Name":"","Item_ID":"","Docking_Code":"DK01"})",
-                 R"(1,1[{"Item_ID":"1001","Item_Name":"微信","Phone_Num":"138","Provi_Name":"移动",)"
-                 R"("City_Name":"广东","Docking_Code":"DK","Phone_GetTime":"2024-01-02 03:04:05",)"
-                 R"("Phone_RetTime":"03:05:00","Phone_SmsCode":"1234",)"
-                 R"("Phone_SmsContent":"验证码1234","Phone_Remark":"r"}])",
-                 "MainWindow", "高级表格6", 1,
-                 {"1", "[1001]微信", "138", "移动", "广东", "DK", "2024-01-02 03:04:05",
-                  "03:05:00", "1234", "验证码1234", "r"}},
-        ViewCase{"PagMyFunds", BodyMode::WholeTextEscape,
+        ViewCase{
+            "PagMyPhone",
+            BodyMode::WholeTextEscape,
+            R"({"Token":"tok","Name":"abc","act":"PagMyPhone","curPage":"1","sizes":"20",)"
+            R"("Start_Phone_GetTime":"2024-01-02 03:04:05",)"
+            R"("End_Phone_GetTime":"2024-01-03 10:20:30","Phone_Num":"138",)"
+            R"("Item_Name":"","Item_ID":"","Docking_Code":"DK01"})",
+            R"(1,1[{"Item_ID":"1001","Item_Name":"微信","Phone_Num":"138","Provi_Name":"移动",)"
+            R"("City_Name":"广东","Docking_Code":"DK","Phone_GetTime":"2024-01-02 03:04:05",)"
+            R"("Phone_RetTime":"03:05:00","Phone_SmsCode":"1234",)"
+            R"("Phone_SmsContent":"验证码1234","Phone_Remark":"r"}])",
+            "MainWindow",
+            "高级表格6",
+            1,
+            {"1", "[1001]微信", "138", "移动", "广东", "DK", "2024-01-02 03:04:05", "03:05:00",
+             "1234", "验证码1234", "r"}},
+        ViewCase{"PagMyFunds",
+                 BodyMode::WholeTextEscape,
                  R"({"Token":"tok","Name":"abc","act":"PagMyFunds","curPage":"1","sizes":"20",)"
                  R"("Start_UFunds_Time":"2024-02-01 01:02:03",)"
                  R"("End_UFunds_Time":"2024-02-09 11:22:33","Phone_Num":"",)"
@@ -100,27 +105,40 @@ INSTANTIATE_TEST_SUITE_P(
                  R"("UFunds_Price":"-0.50","UFunds_Type":"0","UFunds_Remark":"取号"},)"
                  R"({"UFunds_Time":"t1","Item_ID":"1001","Item_Name":"微信","Phone_Num":"138",)"
                  R"("UFunds_Price":"0.50","UFunds_Type":"1","UFunds_Remark":"退款"}])",
-                 "MainWindow", "高级表格8", 2,
+                 "MainWindow",
+                 "高级表格8",
+                 2,
                  {"2", "t1", "[1001]微信", "138", "0.50", "收入", "退款"}},
-        ViewCase{"PagMyFunds", BodyMode::WholeTextEscape,
+        ViewCase{"PagMyFunds",
+                 BodyMode::WholeTextEscape,
                  R"({"Token":"tok","Name":"abc","act":"PagMyFunds","curPage":"1","sizes":"20",)"
                  R"("Start_UFunds_Time":"2024-02-01 01:02:03",)"
                  R"("End_UFunds_Time":"2024-02-09 11:22:33","Phone_Num":"",)"
                  R"("Item_Name":"微信","Item_ID":"1001","UFunds_Type":"1"})",
                  R"(1,1[{"UFunds_Time":"t0","Item_ID":"1001","Item_Name":"微信","Phone_Num":"138",)"
                  R"("UFunds_Price":"-0.50","UFunds_Type":"0","UFunds_Remark":"取号"}])",
-                 "MainWindow", "高级表格8", 1,
+                 "MainWindow",
+                 "高级表格8",
+                 1,
                  {"1", "t0", "[1001]微信", "138", "-0.50", "支出", "取号"}},
-        ViewCase{"PagMyBlack", BodyMode::WholeTextEscape,
-                 R"({"Token":"tok","Name":"abc","act":"PagMyBlack","curPage":"1","sizes":"20",)"
-                 R"("Phone_Num":"13800001111","Item_ID":""})",
-                 R"(1,1[{"Black_Time":"t","Item_ID":"1001","Phone_Num":"138","Black_Remark":"已注册"}])",
-                 "MainWindow", "高级表格2", 1, {"1", "t", "1001", "138", "已注册"}},
-        ViewCase{"PagRecharge", BodyMode::PlainBody,
+        ViewCase{
+            "PagMyBlack",
+            BodyMode::WholeTextEscape,
+            R"({"Token":"tok","Name":"abc","act":"PagMyBlack","curPage":"1","sizes":"20",)"
+            R"("Phone_Num":"13800001111","Item_ID":""})",
+            R"(1,1[{"Black_Time":"t","Item_ID":"1001","Phone_Num":"138","Black_Remark":"已注册"}])",
+            "MainWindow",
+            "高级表格2",
+            1,
+            {"1", "t", "1001", "138", "已注册"}},
+        ViewCase{"PagRecharge",
+                 BodyMode::PlainBody,
                  R"({"Token":"tok","Name":"abc","act":"PagRecharge","curPage":"1","sizes":"20"})",
                  R"(1,1[{"Rech_Time":"t","Ali_TradeNo":"2024001","Rech_Money":"10.00",)"
                  R"("Rech_Type":"支付宝","Rech_Remark":"自动"}])",
-                 "RechargeRecordWindow", "高级表格1", 1,
+                 "RechargeRecordWindow",
+                 "高级表格1",
+                 1,
                  {"1", "t", "2024001", "10.00", "支付宝", "自动"}}),
     [](const ::testing::TestParamInfo<ViewCase>& info) {
       return std::string(info.param.act) + std::to_string(info.index);
