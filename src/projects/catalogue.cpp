@@ -12,6 +12,8 @@
 #include "ui/hints.h"
 #include "ui/model.h"
 
+using namespace sms::text;
+
 namespace sms::projects {
 namespace {
 

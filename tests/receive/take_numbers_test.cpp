@@ -7,6 +7,8 @@
 #include "session/requests.h"
 #include "take_fixture.h"
 
+using namespace sms::text;
+
 namespace {
 
 using namespace take_test;
