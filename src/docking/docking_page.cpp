@@ -1,0 +1,195 @@
+#include "docking/docking_page.h"
+
+#include <vector>
+
+#include "net/text.h"
+#include "projects/card_counts.h"
+#include "records/paged_view.h"
+#include "script/json_document.h"
+#include "session/requests.h"
+#include "session/workflow_context.h"
+#include "ui/model.h"
+
+namespace sms::docking {
+
+namespace {
+
+// Rows written by the listing step running on this worker. The view's step runs on the
+// calling thread, so its row callback and the code after the step share the worker.
+thread_local std::vector<int> rowsWritten;
+
+bool Succeeded(std::string_view reply) {
+  return reply == "1|";
+}
+
+}  // namespace
+
+bool DisabledTick(std::string_view isDel) {
+  return isDel != "False";
+}
+
+bool PausedTick(std::string_view uIs) {
+  return uIs == "False";
+}
+
+std::string SuppliersText(std::string_view count) {
+  std::string text = "接入";
+  text += count;
+  text += "人";
+  return text;
+}
+
+DockingList::DockingList(WorkflowContext& context) : context_(context) {
+  FormCatalogue& m = context.model;
+  records::PagedViewSpec spec;
+  spec.window = kMain;
+  spec.grid = kGrid;
+  spec.previous = kPreviousButton;
+  spec.next = kNextButton;
+  spec.act = "PagDockingUser";
+  spec.mode = BodyMode::PlainBody;
+  // Each step already runs on a worker of ours, so the view makes its request right there.
+  spec.onWorker = false;
+  spec.columns = [&m](const JsonDocument& rows, int index) {
+    auto field = [&](std::string_view name) { return records::ElementField(rows, index, name); };
+    const int row = index + 1;
+    // The tick-box cells are written before the row's texts, which leave them as they are.
+    m.SetCellTick(kMain, kGrid, row, kDisabledColumn, DisabledTick(field("Docking_IsDel")));
+    m.SetCellTick(kMain, kGrid, row, kPausedColumn, PausedTick(field("U_Is")));
+    rowsWritten.push_back(row);
+    // Columns 1 to 7; the tick box of column 1 keeps its tick, column 4 waits for its count.
+    return std::vector<std::string>{"",
+                                    field("Docking_Code"),
+                                    field("Item_Name"),
+                                    "",
+                                    field("Docking_UPrice"),
+                                    SuppliersText(field("Docking_Ccount")),
+                                    field("Docking_CreateType")};
+  };
+  view_ = records::PagedView::Create(context, std::move(spec));
+}
+
+void DockingList::Run(void (records::PagedView::*step)()) {
+  std::shared_ptr<records::PagedView> view = view_;
+  WorkflowContext& c = context_;
+  c.Spawn([&c, view, step] {
+    rowsWritten.clear();
+    ((*view).*step)();
+    // One card-count worker per written row; each reads the row's code and project itself.
+    for (int row : rowsWritten) projects::StartDockingCardCount(c, row);
+    rowsWritten.clear();
+  });
+}
+
+void DockingList::Refresh() {
+  Run(&records::PagedView::Query);
+}
+
+void DockingList::Previous() {
+  Run(&records::PagedView::Previous);
+}
+
+void DockingList::Next() {
+  Run(&records::PagedView::Next);
+}
+
+void ShowRunningState(FormCatalogue& m) {
+  m.SetCaption(kMain, kPauseButton, kRunningCaption);
+  m.SetPicture(kMain, kPauseButton, m.BuiltInPicture(kRunningPicture));
+}
+
+void ShowPausedState(FormCatalogue& m) {
+  m.SetCaption(kMain, kPauseButton, kPausedCaption);
+  m.SetPicture(kMain, kPauseButton, m.BuiltInPicture(kPausedPicture));
+}
+
+int CurrentDataRow(const FormCatalogue& m) {
+  const int row = m.CurrentRow(kMain, kGrid);
+  if (row < 1 || row >= m.RowCount(kMain, kGrid)) return -1;
+  return row;
+}
+
+void JoinCode(FormCatalogue& m, DockingList& list) {
+  // An empty code goes out as well: the platform says what is wrong with it.
+  ApiEnvelope envelope = SessionEnvelope("DockingJoin");
+  envelope.Set("Docking_Code", sms::text::Trim(m.Text(kJoinWindow, kJoinCodeBox)));
+  const std::string reply = CallPlatform(m, envelope, BodyMode::PlainBody);
+  if (Succeeded(reply)) {
+    Tell(m, "对接成功!", kJoinWindow);
+    list.Refresh();
+    m.Close(kJoinWindow);
+    return;
+  }
+  // The dialog stays open so the code can be corrected.
+  const std::string why = reply.empty() ? std::string("，") + kNoAnswerText : ReplyMessage(reply);
+  Tell(m, "对接失败" + why, kJoinWindow);
+}
+
+void DeleteCode(FormCatalogue& m, DockingList& list) {
+  const int row = CurrentDataRow(m);
+  if (row < 0) {
+    Tell(m, kNoRowText);
+    return;
+  }
+  const std::string code = m.CellText(kMain, kGrid, row, kCodeColumn);
+  if (!m.MessageBox("确定删除对接码[" + code + "]", "提示", MessageIcon::Question,
+                    MessageButtons::OkCancel)) {
+    return;
+  }
+  ApiEnvelope envelope = SessionEnvelope("DockingDel");
+  envelope.Set("Docking_Code", code);
+  const std::string reply = CallPlatform(m, envelope, BodyMode::PlainBody);
+  if (Succeeded(reply)) {
+    Tell(m, "删除成功!");
+    list.Refresh();
+    return;
+  }
+  // The platform's whole answer; a box that says nothing when there was none helps no one.
+  Tell(m, reply.empty() ? std::string(kNoAnswerText) : reply);
+}
+
+void CopyCode(FormCatalogue& m) {
+  const int row = CurrentDataRow(m);
+  if (row < 0) {
+    Tell(m, kNoRowText);
+    return;
+  }
+  const std::string code = m.CellText(kMain, kGrid, row, kCodeColumn);
+  m.SetClipboardText(code);
+  Tell(m, "对接码[" + code + "]已复制!");
+}
+
+void PauseOrResume(FormCatalogue& m) {
+  const int row = CurrentDataRow(m);
+  if (row < 0) return;
+  const bool paused = m.CellTick(kMain, kGrid, row, kPausedColumn);
+  ApiEnvelope envelope = SessionEnvelope("UpdateUserDuizhuangtai");
+  envelope.Set("Docking_Code", m.CellText(kMain, kGrid, row, kCodeColumn))
+      .Set("U_Is", paused ? "1" : "0");
+  const bool done = Succeeded(CallPlatform(m, envelope, BodyMode::WholeTextEscape));
+  if (paused) {
+    if (done) {
+      ShowRunningState(m);
+      m.SetCellTick(kMain, kGrid, row, kPausedColumn, false);
+    }
+    Tell(m, done ? "开启成功" : "开启失败");
+  } else {
+    if (done) {
+      ShowPausedState(m);
+      m.SetCellTick(kMain, kGrid, row, kPausedColumn, true);
+    }
+    Tell(m, done ? "暂停成功" : "暂停失败");
+  }
+}
+
+void FollowCurrentRow(FormCatalogue& m) {
+  const int row = CurrentDataRow(m);
+  if (row < 0) return;
+  if (m.CellTick(kMain, kGrid, row, kPausedColumn)) {
+    ShowPausedState(m);
+  } else {
+    ShowRunningState(m);
+  }
+}
+
+}  // namespace sms::docking
