@@ -14,9 +14,16 @@ namespace sms::docking {
 
 namespace {
 
-// Rows written by the listing step running on this worker. The view's step runs on the
-// calling thread, so its row callback and the code after the step share the worker.
-thread_local std::vector<int> rowsWritten;
+// The row the listing step on this worker is writing, 0 when none. The view's step runs on
+// the calling thread, so its row callback and the code after the step share the worker.
+thread_local int rowBeingWritten = 0;
+
+// The row's texts are in place once the view asks for the next row (or the step is over):
+// its card count may start then, while the listing goes on with the rows below.
+void StartCountOfWrittenRow(WorkflowContext& context) {
+  if (rowBeingWritten > 0) projects::StartDockingCardCount(context, rowBeingWritten);
+  rowBeingWritten = 0;
+}
 
 bool Succeeded(std::string_view reply) {
   return reply == "1|";
@@ -41,6 +48,7 @@ std::string SuppliersText(std::string_view count) {
 
 DockingList::DockingList(WorkflowContext& context) : context_(context) {
   FormCatalogue& m = context.model;
+  WorkflowContext& c = context;
   records::PagedViewSpec spec;
   spec.window = kMain;
   spec.grid = kGrid;
@@ -50,13 +58,14 @@ DockingList::DockingList(WorkflowContext& context) : context_(context) {
   spec.mode = BodyMode::PlainBody;
   // Each step already runs on a worker of ours, so the view makes its request right there.
   spec.onWorker = false;
-  spec.columns = [&m](const JsonDocument& rows, int index) {
+  spec.columns = [&m, &c](const JsonDocument& rows, int index) {
     auto field = [&](std::string_view name) { return records::ElementField(rows, index, name); };
     const int row = index + 1;
+    StartCountOfWrittenRow(c);
     // The tick-box cells are written before the row's texts, which leave them as they are.
     m.SetCellTick(kMain, kGrid, row, kDisabledColumn, DisabledTick(field("Docking_IsDel")));
     m.SetCellTick(kMain, kGrid, row, kPausedColumn, PausedTick(field("U_Is")));
-    rowsWritten.push_back(row);
+    rowBeingWritten = row;
     // Columns 1 to 7; the tick box of column 1 keeps its tick, column 4 waits for its count.
     return std::vector<std::string>{"",
                                     field("Docking_Code"),
@@ -73,11 +82,10 @@ void DockingList::Run(void (records::PagedView::*step)()) {
   std::shared_ptr<records::PagedView> view = view_;
   WorkflowContext& c = context_;
   c.Spawn([&c, view, step] {
-    rowsWritten.clear();
+    rowBeingWritten = 0;
     ((*view).*step)();
     // One card-count worker per written row; each reads the row's code and project itself.
-    for (int row : rowsWritten) projects::StartDockingCardCount(c, row);
-    rowsWritten.clear();
+    StartCountOfWrittenRow(c);
   });
 }
 

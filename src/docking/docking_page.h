@@ -63,8 +63,8 @@ class DockingList {
   void Next();
 
  private:
-  // Runs one paging step of the view on a worker, then starts the card counts of the rows
-  // that step wrote.
+  // Runs one paging step of the view on a worker; each written row gets its card-count worker
+  // as soon as its texts are in place.
   void Run(void (records::PagedView::*step)());
 
   WorkflowContext& context_;
