@@ -152,6 +152,7 @@ void PagedView::Apply(const std::string& reply, int page, std::uint64_t ticket) 
                      std::make_move_iterator(rest.end()));
       }
       fill.WriteRow(i + 1, texts);
+      if (spec_.ticks) spec_.ticks(fill, rows, i);
     }
   }
   if (Stale(ticket)) return;

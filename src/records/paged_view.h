@@ -14,6 +14,7 @@
 #include "protocol/api_call.h"
 
 class FormCatalogue;
+class GridFiller;
 class WorkflowContext;
 
 namespace sms::records {
@@ -52,6 +53,9 @@ struct PagedViewSpec {
   std::function<void(const FormCatalogue&, ApiEnvelope&)> filters;
   // Texts of columns 1 on for element `index` (column 0 is the row number).
   std::function<std::vector<std::string>(const JsonDocument&, int index)> columns;
+  // Optional: the tick-box cells of the row of element `index` (grid row index + 1), for grids
+  // with tick-box columns.
+  std::function<void(GridFiller&, const JsonDocument&, int index)> ticks;
 };
 
 class PagedView : public std::enable_shared_from_this<PagedView> {

@@ -23,11 +23,10 @@ std::string FourDecimals(double value) {
   const double scaled = std::round(value * 10000.0);
   if (std::fabs(scaled) < 9.0e15) {
     const long long units = static_cast<long long>(scaled);
-    const unsigned long long magnitude =
-        units < 0 ? 0ULL - static_cast<unsigned long long>(units)
-                  : static_cast<unsigned long long>(units);
-    std::snprintf(buffer, sizeof buffer, "%s%llu.%04llu", units < 0 ? "-" : "",
-                  magnitude / 10000, magnitude % 10000);
+    const unsigned long long magnitude = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
+                                                   : static_cast<unsigned long long>(units);
+    std::snprintf(buffer, sizeof buffer, "%s%llu.%04llu", units < 0 ? "-" : "", magnitude / 10000,
+                  magnitude % 10000);
   } else {
     std::snprintf(buffer, sizeof buffer, "%.4f", value);
   }

@@ -76,7 +76,9 @@ PagedViewSpec FundsRecordsView() {
     e.Set("UFunds_Type", std::to_string(m.Selected(kMain, "组合框1")));
   };
   s.columns = [](const JsonDocument& r, int i) -> std::vector<std::string> {
-    return {ElementField(r, i, "UFunds_Time"), Project(r, i), ElementField(r, i, "Phone_Num"),
+    return {ElementField(r, i, "UFunds_Time"),
+            Project(r, i),
+            ElementField(r, i, "Phone_Num"),
             ElementField(r, i, "UFunds_Price"),
             ElementField(r, i, "UFunds_Type") == "0" ? "支出" : "收入",
             ElementField(r, i, "UFunds_Remark")};
