@@ -62,8 +62,8 @@ void SearchProjects(FormCatalogue& m) {
     // The tick goes in separately: a row write keeps the ticks of a tick column.
     m.SetCell(kMain, kProjectGrid, row, kTickColumn, CellKind::TickBox, "",
               Member(doc, k, "Item_Selected") == "1");
-    return std::vector<std::string>{std::to_string(row),          "",
-                                    Member(doc, k, "Item_ID"),    Member(doc, k, "Item_Name"),
+    return std::vector<std::string>{std::to_string(row),           "",
+                                    Member(doc, k, "Item_ID"),     Member(doc, k, "Item_Name"),
                                     Member(doc, k, "Item_UPrice"), Member(doc, k, "Item_Type")};
   });
 }

@@ -25,11 +25,10 @@ struct ProjectListUnits {
   const char* type;  // the Type member, already escaped as the platform expects it
 };
 
-inline constexpr ProjectListUnits kReceiveProjects{ProjectMode::Receive, "组合框2",
-                                                   "编辑框_关键字", "图片框12", "图片框10",
-                                                   "\\u6536\\u7801"};
-inline constexpr ProjectListUnits kSendProjects{ProjectMode::Send, "组合框9", "编辑框6",
-                                                "图片框14", "图片框16", "\\u53D1\\u7801"};
+inline constexpr ProjectListUnits kReceiveProjects{
+    ProjectMode::Receive, "组合框2", "编辑框_关键字", "图片框12", "图片框10", "\\u6536\\u7801"};
+inline constexpr ProjectListUnits kSendProjects{ProjectMode::Send, "组合框9",  "编辑框6",
+                                                "图片框14",        "图片框16", "\\u53D1\\u7801"};
 
 inline const ProjectListUnits& UnitsOf(ProjectMode mode) {
   return mode == ProjectMode::Receive ? kReceiveProjects : kSendProjects;

@@ -69,8 +69,8 @@ void TakeBatch(WorkflowContext& c, const NumberPage& page, const TakeRequest& re
 
   const std::string receivers = projects::ProjectReceivers(c, ModeOf(page), project.id);
   for (const std::string& record : records) {
-    m.InsertRow(kMain, page.numbers, 0, NewRowCells(ReplyFields(record), project, receivers,
-                                                    page.newStatus));
+    m.InsertRow(kMain, page.numbers, 0,
+                NewRowCells(ReplyFields(record), project, receivers, page.newStatus));
   }
 
   if (page.list == NumberList::Receive) {
@@ -147,8 +147,7 @@ void TakeNumbers(WorkflowContext& c, const NumberPage& page, const PollerStart& 
   if (!started) m.SetEnabled(kMain, page.takeButton, true);
 }
 
-void TakeSelectedAgain(WorkflowContext& c, const NumberPage& page,
-                       const PollerStart& startPoller) {
+void TakeSelectedAgain(WorkflowContext& c, const NumberPage& page, const PollerStart& startPoller) {
   FormCatalogue& m = c.model;
   const int row = m.CurrentRow(kMain, page.numbers);
   if (row < 0) return;
@@ -168,7 +167,9 @@ void ResetFilterBox(FormCatalogue& m, const char* box) {
   m.SetSelected(kMain, box, 0);
 }
 
-void InstallTakeNumbers(WorkflowContext& c) { InstallTakeNumbers(c, StartCodePoller); }
+void InstallTakeNumbers(WorkflowContext& c) {
+  InstallTakeNumbers(c, StartCodePoller);
+}
 
 void InstallTakeNumbers(WorkflowContext& c, PollerStart startPoller) {
   FormCatalogue& m = c.model;

@@ -130,6 +130,14 @@ TEST(LoginPageOnScreen, ShowsCaptchaAndRememberedAccountThenTheBalance) {
   EXPECT_EQ(Session().UserName(), PlatformSim::kDemoName);
   EXPECT_FALSE(model.PageSelectable(kMain, "高级选择夹1", 7));
 
+  // The notice timer fires 100 ms after the login, which can be after the balance is shown:
+  // keep closing the notice until it has come and gone.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return shell->BusyWorkers() == 0 && model.TimerPeriod(kMain, "时钟_公告") == 0 &&
+               !model.IsOpen("NoticeWindow");
+      },
+      20000));
   closer.stop();
   std::filesystem::remove_all(folder);
 }

@@ -12,6 +12,7 @@
 #include "platform_sim.h"
 #include "session/session_state.h"
 #include "session/workflow_context.h"
+#include "support/context_release.h"
 #include "ui/catalogue_decl.h"
 #include "ui/hints.h"
 #include "ui/model.h"
@@ -52,6 +53,7 @@ class ProjectsTakeEndToEnd : public ::testing::Test {
   void TearDown() override {
     if (workflows) {
       EXPECT_TRUE(window.RunUntil([&] { return Busy() == 0; }));
+      EXPECT_TRUE(WaitForSoleOwner(workflows->Context()));
     }
     workflows.reset();
     model.reset();
@@ -83,7 +85,8 @@ class ProjectsTakeEndToEnd : public ::testing::Test {
   }
   std::vector<std::string> Items(const char* box) {
     std::vector<std::string> items;
-    for (int i = 0; i < model->ItemCount(kMain, box); ++i) items.push_back(model->ItemText(kMain, box, i));
+    for (int i = 0; i < model->ItemCount(kMain, box); ++i)
+      items.push_back(model->ItemText(kMain, box, i));
     return items;
   }
   bool Has(const char* box, const std::string& item) {
@@ -134,7 +137,7 @@ TEST_F(ProjectsTakeEndToEnd, AFavouriteSavedOnTheProjectPageIsTakenOnTheReceiveP
   ShowPage(1);
   EXPECT_TRUE(Has("组合框2", "1004|京东"));
   EXPECT_FALSE(Has("组合框2", "2001|网易邮箱"));  // a send-only project
-  EXPECT_GT(Items("组合框3").size(), 1u);          // the operators
+  EXPECT_GT(Items("组合框3").size(), 1u);         // the operators
   Take("组合框2", "1004|京东", "编辑框2", "3", "超级按钮_刷新对接4");
   EXPECT_EQ(services.messages.Count(), 1u) << services.messages.Texts().back();
   const std::vector<long> ids = Ids("超级列表框1");

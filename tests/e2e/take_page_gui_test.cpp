@@ -76,12 +76,21 @@ TEST(ReceivePageOnScreen, TakesThreeNumbersThroughTheWidgets) {
   options.quit = [] {};
   std::unique_ptr<InstalledWorkflows> workflows = InstallWorkflows(model, options);
   WorkflowContext* shell = &workflows->Context();
+  // The notice opens modal after login; close it whenever it is up, until the very end.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (model.IsOpen("NoticeWindow")) model.Close("NoticeWindow");
+  });
+  closer.start(50);
   struct WorkersDone {
     FormCatalogue& model;
     WorkflowContext& shell;
     ~WorkersDone() {
       model.SetTimerPeriod(kMain, "时钟_更新余额", 0);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return shell.BusyWorkers() == 0; }, 20000));
+      // A worker lets go of the context just after it counts itself done.
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return shell.BusyWorkers() == 0 && shell.weak_from_this().use_count() <= 1; },
+          20000));
     }
   } workersDone{model, *shell};
   model.OpenMain(kMain);
@@ -100,11 +109,6 @@ TEST(ReceivePageOnScreen, TakesThreeNumbersThroughTheWidgets) {
   ASSERT_NE(captcha, nullptr);
   captcha->setFocus();
   QTest::keyClicks(captcha, QString::fromStdString(SendConnectionRequest(read).body));
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (model.IsOpen("NoticeWindow")) model.Close("NoticeWindow");
-  });
-  closer.start(50);
   auto* login = Widget<QPushButton>(binding, "超级按钮1");
   ASSERT_NE(login, nullptr);
   QTest::mouseClick(login, Qt::LeftButton);
@@ -145,7 +149,6 @@ TEST(ReceivePageOnScreen, TakesThreeNumbersThroughTheWidgets) {
     QWidget* main = binding.Window(kMain);
     EXPECT_TRUE(main->grab().save(QString::fromUtf8(out) + "/e2e-receive-page.png", "PNG"));
   }
-  closer.stop();
   std::filesystem::remove_all(folder);
 }
 

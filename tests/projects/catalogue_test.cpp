@@ -8,6 +8,7 @@
 #include "projects/install.h"
 #include "projects/units.h"
 #include "session/requests.h"
+#include "support/context_release.h"
 #include "support/wait_until.h"
 #include "support/workflow_test.h"
 
@@ -20,6 +21,13 @@ constexpr Color kBackground = 0xECECEC;
 
 class CatalogueTest : public WorkflowTest {
  protected:
+  void TearDown() override {
+    if (context) {
+      EXPECT_TRUE(window.RunUntil([&] { return context->BusyWorkers() == 0; }));
+      EXPECT_TRUE(WaitForSoleOwner(*context));
+    }
+    WorkflowTest::TearDown();
+  }
   // The one reply an act gets from now on.
   void Answer(const std::string& act, FakeReply reply) {
     platform.Handle(act, [reply](const RecordedRequest&) { return reply; });
@@ -38,9 +46,9 @@ class CatalogueTest : public WorkflowTest {
   // Two projects, the second one a favourite.
   void ShowTwoProjects() {
     Answer("PagItem",
-                   R"([{"Item_ID":"12","Item_Name":"微信","Item_UPrice":"0.5","Item_Type":"收码",)"
-                   R"("Item_Selected":"0"},{"Item_ID":"34","Item_Name":"淘宝","Item_UPrice":"1",)"
-                   R"("Item_Type":"发码","Item_Selected":"1"}])");
+           R"([{"Item_ID":"12","Item_Name":"微信","Item_UPrice":"0.5","Item_Type":"收码",)"
+           R"("Item_Selected":"0"},{"Item_ID":"34","Item_Name":"淘宝","Item_UPrice":"1",)"
+           R"("Item_Type":"发码","Item_Selected":"1"}])");
     Click(kSearchButton);
   }
   bool Tick(int row) { return model->CellTick(kMainWindow, kProjectGrid, row, 1); }
@@ -114,12 +122,12 @@ TEST_F(CatalogueTest, OnlyAClickInTheTickColumnOfADataRowTogglesIt) {
     int row, col;
     bool tick1, tick2;  // afterwards
   } cases[] = {
-      {1, 1, true, true},    // row 1 ticked
-      {2, 1, true, false},   // row 2 unticked
-      {2, 1, true, true},    // and back
-      {1, 2, true, true},    // another column: nothing
-      {2, 0, true, true},    //
-      {0, 1, true, true},    // the header: nothing
+      {1, 1, true, true},   // row 1 ticked
+      {2, 1, true, false},  // row 2 unticked
+      {2, 1, true, true},   // and back
+      {1, 2, true, true},   // another column: nothing
+      {2, 0, true, true},   //
+      {0, 1, true, true},   // the header: nothing
   };
   ShowTwoProjects();
   for (const auto& c : cases) {
@@ -177,7 +185,7 @@ TEST_F(CatalogueTest, DockingCodesAreMaskedInTheirLastTwoBytes) {
   const struct {
     const char* code;
     const char* shown;
-  } cases[] = {{"ABCDEF", "ABCD**"}, {"", ""},      {"AB", "**"},
+  } cases[] = {{"ABCDEF", "ABCD**"}, {"", ""},         {"AB", "**"},
                {"X", "**"},          {"AB中", "AB**"}, {"中文码", "中文**"}};
   for (const auto& c : cases) EXPECT_EQ(MaskDockingCode(c.code), c.shown) << c.code;
 }
@@ -186,13 +194,14 @@ TEST_F(CatalogueTest, SupplySearchFillsTheCountsWithMaskedCodes) {
   StartAndLogIn();
   model->SetText(kMainWindow, kSupplyIdBox, "输入完整项目ID查询12");
   Answer("PagCardCount",
-                 R"([{"Item_ID":"12","Item_Name":"微信","Docking_Code":"","Count1":"300",)"
-                 R"("Count2":"298","Count3":"2","Count4":"7"},{"Item_ID":"12","Item_Name":"微信",)"
-                 R"("Docking_Code":"ABCDEF","Count1":"40","Count2":"39","Count3":"1","Count4":"0"}])");
+         R"([{"Item_ID":"12","Item_Name":"微信","Docking_Code":"","Count1":"300",)"
+         R"("Count2":"298","Count3":"2","Count4":"7"},{"Item_ID":"12","Item_Name":"微信",)"
+         R"("Docking_Code":"ABCDEF","Count1":"40","Count2":"39","Count3":"1","Count4":"0"}])");
   Click(kSupplySearchButton);
   auto sent = platform.WaitForRequest("PagCardCount");
   ASSERT_TRUE(sent);
-  EXPECT_EQ(sent->body, kHead + std::string(R"("act":"PagCardCount","Item_ID":"12","Item_Name":""})"));
+  EXPECT_EQ(sent->body,
+            kHead + std::string(R"("act":"PagCardCount","Item_ID":"12","Item_Name":""})"));
   ASSERT_EQ(model->RowCount(kMainWindow, kSupplyGrid), 3);
   const std::vector<std::string> rows[] = {
       {"[12]微信", "", "在线：300", "/可用：298", "/在用：2", "/已用：7"},
@@ -257,8 +266,7 @@ TEST_F(DockingCountTest, ARowShowsTheCountsOfItsOwnDockingCode) {
     Settle();
     auto sent = platform.WaitForRequest("PagCardCount");
     ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->body,
-              kHead + std::string(R"("act":"PagCardCount",)") + c.fields) << c.project;
+    EXPECT_EQ(sent->body, kHead + std::string(R"("act":"PagCardCount",)") + c.fields) << c.project;
     EXPECT_EQ(Counts(1), c.shown) << c.code << " " << c.project;
   }
 }

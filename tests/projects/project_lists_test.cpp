@@ -5,6 +5,7 @@
 
 #include "projects/install.h"
 #include "projects/units.h"
+#include "support/context_release.h"
 #include "support/workflow_test.h"
 
 namespace {
@@ -18,6 +19,13 @@ const std::string kTwoProjects =
 
 class ProjectListTest : public WorkflowTest {
  protected:
+  void TearDown() override {
+    if (context) {
+      EXPECT_TRUE(window.RunUntil([&] { return context->BusyWorkers() == 0; }));
+      EXPECT_TRUE(WaitForSoleOwner(*context));
+    }
+    WorkflowTest::TearDown();
+  }
   // The one reply an act gets from now on.
   void Answer(const std::string& act, FakeReply reply) {
     platform.Handle(act, [reply](const RecordedRequest&) { return reply; });
@@ -119,8 +127,8 @@ TEST_F(ProjectListTest, TheKeywordTravelsEscapedAndStaysUntilCleared) {
   for (const auto& c : cases) {
     model->SetText(kMainWindow, c.units.keywordBox, c.typed ? c.typed : "关键字");
     Press(c.units.searchPicture);
-    EXPECT_EQ(LastKeySent(), kHead + std::string(R"("Key":")") + c.key + R"(","Type":")" +
-                                 c.units.type + "\"}")
+    EXPECT_EQ(LastKeySent(),
+              kHead + std::string(R"("Key":")") + c.key + R"(","Type":")" + c.units.type + "\"}")
         << (c.typed ? c.typed : "(hint)");
   }
 

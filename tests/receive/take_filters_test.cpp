@@ -8,12 +8,11 @@ namespace {
 
 using namespace take_test;
 
-const std::string kRegions =
-    R"([{"City_ID":"11","City_Name":"北京","City_ParentID":"0"},)"
-    R"({"City_ID":"44","City_Name":"广东","City_ParentID":"0"},)"
-    R"({"City_ID":"4401","City_Name":"广州","City_ParentID":"44"},)"
-    R"({"City_ID":"1101","City_Name":"东城","City_ParentID":"11"},)"
-    R"({"City_ID":"4403","City_Name":"深圳","City_ParentID":"44"}])";
+const std::string kRegions = R"([{"City_ID":"11","City_Name":"北京","City_ParentID":"0"},)"
+                             R"({"City_ID":"44","City_Name":"广东","City_ParentID":"0"},)"
+                             R"({"City_ID":"4401","City_Name":"广州","City_ParentID":"44"},)"
+                             R"({"City_ID":"1101","City_Name":"东城","City_ParentID":"11"},)"
+                             R"({"City_ID":"4403","City_Name":"深圳","City_ParentID":"44"}])";
 
 class FilterTest : public TakeTest {
  protected:
@@ -29,7 +28,7 @@ class FilterTest : public TakeTest {
     model->UserSelect(kMainWindow, page.provinceBox, index);
     Settle();
   }
-  using Items_ = std::vector<std::string>;
+  using Names = std::vector<std::string>;
 };
 
 TEST_F(FilterTest, OperatorsAreReloadedWheneverANumberPageIsShown) {
@@ -39,9 +38,10 @@ TEST_F(FilterTest, OperatorsAreReloadedWheneverANumberPageIsShown) {
   const struct {
     int page;
     FakeReply reply;
-    Items_ items;
+    Names items;
   } cases[] = {
-      {1, FakeReply::Text(R"([{"Operator_Name":"移动"},{"Operator_Name":"联通"}])"),
+      {1,
+       FakeReply::Text(R"([{"Operator_Name":"移动"},{"Operator_Name":"联通"}])"),
        {"不限", "移动", "联通"}},
       {2, FakeReply::Text(R"([{"Operator_Name":"电信"}])"), {"不限", "电信"}},
       {1, FakeReply::Text("0|请先登录"), {"不限"}},
@@ -93,7 +93,7 @@ TEST_F(FilterTest, OverlappingOperatorLoadsListEachOperatorOnce) {
   cv.notify_all();
   Settle();
   for (const NumberPage* page : {&kReceivePage, &kSendPage})
-    EXPECT_EQ(Items(page->operatorBox), (Items_{"不限", "移动"}));
+    EXPECT_EQ(Items(page->operatorBox), (Names{"不限", "移动"}));
 }
 
 TEST_F(FilterTest, ProvincesArriveWithTheLoginAndListTheirCities) {
@@ -103,15 +103,15 @@ TEST_F(FilterTest, ProvincesArriveWithTheLoginAndListTheirCities) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].body, kHead + std::string(R"("act":"PagCity"})"));
   for (const NumberPage* page : {&kReceivePage, &kSendPage}) {
-    EXPECT_EQ(Items(page->provinceBox), (Items_{"不限", "北京", "广东"}));
+    EXPECT_EQ(Items(page->provinceBox), (Names{"不限", "北京", "广东"}));
     EXPECT_EQ(model->ItemValue(kMainWindow, page->provinceBox, 2), 44);
-    EXPECT_EQ(Items(page->cityBox), Items_{"不限"});
+    EXPECT_EQ(Items(page->cityBox), Names{"不限"});
   }
 
   const struct {
     const NumberPage& page;
     const char* province;
-    Items_ cities;  // of that page afterwards
+    Names cities;  // of that page afterwards
   } cases[] = {
       {kReceivePage, "广东", {"不限", "广州", "深圳"}},
       {kReceivePage, "北京", {"不限", "东城"}},
@@ -123,7 +123,7 @@ TEST_F(FilterTest, ProvincesArriveWithTheLoginAndListTheirCities) {
     EXPECT_EQ(Items(c.page.cityBox), c.cities) << c.province;
     EXPECT_EQ(model->Selected(kMainWindow, c.page.cityBox), 0) << c.province;
   }
-  EXPECT_EQ(Items(kReceivePage.cityBox), (Items_{"不限", "东城"}));
+  EXPECT_EQ(Items(kReceivePage.cityBox), (Names{"不限", "东城"}));
 
   // "不限" as province travels as it is, beside the city still shown.
   Answer("PagMyItem", kProjects);
@@ -150,17 +150,17 @@ TEST_F(FilterTest, TheRefreshPicturesReloadTheRegions) {
     Settle();
     EXPECT_EQ(platform.Requests("PagCity").size(), 1u);
     for (const NumberPage* each : {&kReceivePage, &kSendPage}) {
-      EXPECT_EQ(Items(each->provinceBox), (Items_{"不限", "广东"}));
-      EXPECT_EQ(Items(each->cityBox), Items_{"不限"});
+      EXPECT_EQ(Items(each->provinceBox), (Names{"不限", "广东"}));
+      EXPECT_EQ(Items(each->cityBox), Names{"不限"});
     }
     PickProvince(*page, "广东");
-    EXPECT_EQ(Items(page->cityBox), (Items_{"不限", "中山"}));
+    EXPECT_EQ(Items(page->cityBox), (Names{"不限", "中山"}));
   }
   // A failed reload leaves only "不限" and no cities to find.
   Answer("PagCity", "0|请先登录");
   model->UserClick(kMainWindow, kReceivePage.regionRefresh);
   Settle();
-  EXPECT_EQ(Items(kReceivePage.provinceBox), Items_{"不限"});
+  EXPECT_EQ(Items(kReceivePage.provinceBox), Names{"不限"});
   EXPECT_EQ(services.messages.Count(), 0u);
 }
 

@@ -8,6 +8,7 @@
 #include "projects/install.h"
 #include "receive/phone_entry.h"
 #include "receive/take_numbers.h"
+#include "support/context_release.h"
 #include "support/workflow_test.h"
 
 namespace take_test {
@@ -28,6 +29,13 @@ inline std::string Record(int id, const std::string& phone, const std::string& e
 
 class TakeTest : public WorkflowTest {
  protected:
+  void TearDown() override {
+    if (context) {
+      EXPECT_TRUE(window.RunUntil([&] { return context->BusyWorkers() == 0; }));
+      EXPECT_TRUE(WaitForSoleOwner(*context));
+    }
+    WorkflowTest::TearDown();
+  }
   void Install(WorkflowContext& c) override {
     WorkflowTest::Install(c);
     sms::projects::InstallProjects(c);

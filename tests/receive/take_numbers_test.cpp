@@ -45,9 +45,9 @@ TEST_F(TakeTest, ThreeNumbersAreThreeRowsWithTheNewestOnTop) {
     for (const auto& r : sent) EXPECT_EQ(r.body, body);
 
     ASSERT_EQ(Rows(c.page), 3);
-    EXPECT_EQ(Row(c.page, 0),
-              (std::vector<std::string>{"05-06 12:34:53", c.project, "COM103", "13800000003", "移动",
-                                        "", "", c.page.newStatus, "0", "103", "", c.receivers}));
+    EXPECT_EQ(Row(c.page, 0), (std::vector<std::string>{
+                                  "05-06 12:34:53", c.project, "COM103", "13800000003", "移动", "",
+                                  "", c.page.newStatus, "0", "103", "", c.receivers}));
     EXPECT_EQ(Row(c.page, 1)[kColPhoneId], "102");
     EXPECT_EQ(Row(c.page, 1)[kColOperator], "");  // a record of five fields
     EXPECT_EQ(Row(c.page, 2)[kColPhoneId], "101");
@@ -83,12 +83,21 @@ TEST_F(TakeTest, FailedAttemptsAreToldTogetherAfterTheRowsOfTheOthers) {
     std::string told;  // empty: no box
   } cases[] = {
       {"refused, then a number", {FakeReply::Text("0|余额不足"), ok}, "2", 1, "[1]余额不足\r\n"},
-      {"no answer, then a number", {dropped, ok}, "2", 1,
+      {"no answer, then a number",
+       {dropped, ok},
+       "2",
+       1,
        std::string("[1]") + kNoAnswerText + "\r\n"},
-      {"empty answer, then a number", {FakeReply::Text(""), ok}, "2", 1,
+      {"empty answer, then a number",
+       {FakeReply::Text(""), ok},
+       "2",
+       1,
        std::string("[1]") + kNoAnswerText + "\r\n"},
       {"a short status reply is dropped", {FakeReply::Text("1|7|x"), ok}, "2", 1, ""},
-      {"every attempt refused", {FakeReply::Text("0|a"), FakeReply::Text("0|b|c")}, "2", 0,
+      {"every attempt refused",
+       {FakeReply::Text("0|a"), FakeReply::Text("0|b|c")},
+       "2",
+       0,
        "[1]a\r\n[2]c\r\n"},
       {"a number, then refusals", {ok, FakeReply::Text("0|忙")}, "3", 1, "[2]忙\r\n[3]忙\r\n"},
   };
