@@ -8,22 +8,12 @@
 #include "script/json_document.h"
 #include "session/requests.h"
 #include "session/workflow_context.h"
+#include "ui/grid_setup.h"
 #include "ui/model.h"
 
 namespace sms::docking {
 
 namespace {
-
-// The row the listing step on this worker is writing, 0 when none. The view's step runs on
-// the calling thread, so its row callback and the code after the step share the worker.
-thread_local int rowBeingWritten = 0;
-
-// The row's texts are in place once the view asks for the next row (or the step is over):
-// its card count may start then, while the listing goes on with the rows below.
-void StartCountOfWrittenRow(WorkflowContext& context) {
-  if (rowBeingWritten > 0) projects::StartDockingCardCount(context, rowBeingWritten);
-  rowBeingWritten = 0;
-}
 
 bool Succeeded(std::string_view reply) {
   return reply == "1|";
@@ -46,8 +36,7 @@ std::string SuppliersText(std::string_view count) {
   return text;
 }
 
-DockingList::DockingList(WorkflowContext& context) : context_(context) {
-  FormCatalogue& m = context.model;
+DockingList::DockingList(WorkflowContext& context) {
   WorkflowContext& c = context;
   records::PagedViewSpec spec;
   spec.window = kMain;
@@ -56,17 +45,10 @@ DockingList::DockingList(WorkflowContext& context) : context_(context) {
   spec.next = kNextButton;
   spec.act = "PagDockingUser";
   spec.mode = BodyMode::PlainBody;
-  // Each step already runs on a worker of ours, so the view makes its request right there.
-  spec.onWorker = false;
-  spec.columns = [&m, &c](const JsonDocument& rows, int index) {
+  spec.onWorker = true;
+  spec.columns = [](const JsonDocument& rows, int index) {
     auto field = [&](std::string_view name) { return records::ElementField(rows, index, name); };
-    const int row = index + 1;
-    StartCountOfWrittenRow(c);
-    // The tick-box cells are written before the row's texts, which leave them as they are.
-    m.SetCellTick(kMain, kGrid, row, kDisabledColumn, DisabledTick(field("Docking_IsDel")));
-    m.SetCellTick(kMain, kGrid, row, kPausedColumn, PausedTick(field("U_Is")));
-    rowBeingWritten = row;
-    // Columns 1 to 7; the tick box of column 1 keeps its tick, column 4 waits for its count.
+    // Columns 1 to 7: the tick box of column 1 is written below, column 4 waits for its count.
     return std::vector<std::string>{"",
                                     field("Docking_Code"),
                                     field("Item_Name"),
@@ -75,30 +57,28 @@ DockingList::DockingList(WorkflowContext& context) : context_(context) {
                                     SuppliersText(field("Docking_Ccount")),
                                     field("Docking_CreateType")};
   };
+  spec.ticks = [&c](GridFiller& fill, const JsonDocument& rows, int index) {
+    auto field = [&](std::string_view name) { return records::ElementField(rows, index, name); };
+    const int row = index + 1;
+    fill.WriteTick(row, kDisabledColumn, DisabledTick(field("Docking_IsDel")));
+    fill.WriteTick(row, kPausedColumn, PausedTick(field("U_Is")));
+    // The row's code and project are in place now: its card count can start while the
+    // listing goes on with the rows below.
+    projects::StartDockingCardCount(c, row);
+  };
   view_ = records::PagedView::Create(context, std::move(spec));
 }
 
-void DockingList::Run(void (records::PagedView::*step)()) {
-  std::shared_ptr<records::PagedView> view = view_;
-  WorkflowContext& c = context_;
-  c.Spawn([&c, view, step] {
-    rowBeingWritten = 0;
-    ((*view).*step)();
-    // One card-count worker per written row; each reads the row's code and project itself.
-    StartCountOfWrittenRow(c);
-  });
-}
-
 void DockingList::Refresh() {
-  Run(&records::PagedView::Query);
+  view_->Query();
 }
 
 void DockingList::Previous() {
-  Run(&records::PagedView::Previous);
+  view_->Previous();
 }
 
 void DockingList::Next() {
-  Run(&records::PagedView::Next);
+  view_->Next();
 }
 
 void ShowRunningState(FormCatalogue& m) {

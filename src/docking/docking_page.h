@@ -57,17 +57,13 @@ class DockingList {
  public:
   explicit DockingList(WorkflowContext& context);
 
-  // Each starts a worker of its own and returns at once.
+  // Each starts a worker of its own and returns at once. Each written row starts a worker of
+  // its own for its card count.
   void Refresh();
   void Previous();
   void Next();
 
  private:
-  // Runs one paging step of the view on a worker; each written row gets its card-count worker
-  // as soon as its texts are in place.
-  void Run(void (records::PagedView::*step)());
-
-  WorkflowContext& context_;
   std::shared_ptr<records::PagedView> view_;
 };
 
