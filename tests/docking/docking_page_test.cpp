@@ -138,6 +138,43 @@ TEST_F(DockingPageTest, ListingFillsRowsTicksCountsAndPageButtons) {
   EXPECT_EQ(services.messages.Count(), 0u);
 }
 
+TEST_F(DockingPageTest, PageButtonsStepThroughThePagesTheReplyCounts) {
+  StartAndLogIn();
+  // Three pages of one code each.
+  platform.Handle("PagDockingUser", [](const RecordedRequest& r) {
+    const std::string page = r.Field("curPage");
+    return FakeReply::Text("3,3[" + Row("P" + page, "False", "True") + "]");
+  });
+  Answer("PagCardCount", "[]");
+  const struct {
+    const char* button;
+    const char* page;     // requested
+    bool previous, next;  // enabled afterwards
+  } cases[] = {
+      {kRefreshButton, "1", false, true},  {kNextButton, "2", true, true},
+      {kNextButton, "3", true, false},     {kPreviousButton, "2", true, true},
+      {kPreviousButton, "1", false, true},
+  };
+  for (const auto& c : cases) {
+    platform.ClearRequests();
+    Click(c.button);
+    auto sent = platform.WaitForRequest("PagDockingUser");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->Field("curPage"), c.page) << c.button;
+    EXPECT_EQ(Cell(1, kCodeColumn), std::string("P") + c.page);
+    EXPECT_EQ(Cell(1, kSupplyColumn), "在线：0/可用：0");
+    EXPECT_EQ(model->Enabled(kMainWindow, kPreviousButton), c.previous) << c.page;
+    EXPECT_EQ(model->Enabled(kMainWindow, kNextButton), c.next) << c.page;
+  }
+  // A reply reporting no pages disables both.
+  Answer("PagDockingUser", "0,0[]");
+  Click(kRefreshButton);
+  EXPECT_EQ(model->RowCount(kMainWindow, kGrid), 1);
+  EXPECT_FALSE(model->Enabled(kMainWindow, kPreviousButton));
+  EXPECT_FALSE(model->Enabled(kMainWindow, kNextButton));
+  EXPECT_EQ(services.messages.Count(), 0u);
+}
+
 TEST_F(DockingPageTest, OnlyTheExactTextFalseCountsAsOff) {
   StartAndLogIn();
   const struct {
