@@ -8,8 +8,16 @@ extern "C" {
 #include <xdo.h>
 }
 
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <mutex>
+#include <set>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "send/chat_desktop.h"
@@ -29,10 +37,58 @@ void PrepareXlib() {
   });
 }
 
-// Pause between two typed characters. Characters missing from the keyboard map are typed
-// through a scratch key that libxdo rebinds for each of them; the pause lets the target read
-// the new binding before it is taken back.
-constexpr useconds_t kKeyDelayUs = 12000;
+// Characters the keyboard lacks are typed through spare key codes (codes without symbols)
+// that we bind to them. A program reads a key event through its copy of the key map, fetched
+// when it handles the mapping change; if we bound the codes anew before it had read the keys
+// typed with the old binding, it would read wrong characters. So a rebinding waits this long
+// after the last key was sent, and a text is typed with as few rebindings as the spare codes
+// allow (one, for any text with fewer new characters than there are spare codes).
+constexpr std::chrono::milliseconds kRebindSettle{250};
+
+struct Key {
+  KeyCode code = 0;
+  unsigned int state = 0;
+};
+
+// The key symbol of each character of a UTF-8 text, then Return. Line breaks and tabs are typed
+// as blanks: in a chat window set to send on Enter they would send half a result.
+std::vector<KeySym> KeySymsOfLine(std::string_view text) {
+  std::vector<KeySym> syms;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    unsigned long cp = lead;
+    std::size_t length = 1;
+    if (lead >= 0xF0 && lead < 0xF8) {
+      length = 4;
+      cp = lead & 0x07;
+    } else if (lead >= 0xE0) {
+      length = 3;
+      cp = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+      length = 2;
+      cp = lead & 0x1F;
+    } else if (lead >= 0x80) {
+      cp = '?';  // a stray continuation byte
+    }
+    if (length > 1) {
+      if (i + length > text.size()) {
+        cp = '?';
+        length = 1;
+      } else {
+        for (std::size_t k = 1; k < length; ++k) {
+          cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+      }
+    }
+    i += length;
+    if (cp == '\r' || cp == '\n' || cp == '\t') cp = ' ';
+    if (cp < 0x20 || cp == 0x7F) continue;
+    syms.push_back((cp < 0x7F || (cp >= 0xA0 && cp <= 0xFF)) ? cp : 0x01000000 + cp);
+  }
+  syms.push_back(XK_Return);
+  return syms;
+}
 
 class X11Desktop final : public ChatDesktop {
  public:
@@ -42,6 +98,10 @@ class X11Desktop final : public ChatDesktop {
     utf8_ = XInternAtom(display_, "UTF8_STRING", False);
   }
   ~X11Desktop() override {
+    // Give the spare codes back to the keyboard.
+    std::vector<KeySym> none(2, NoSymbol);
+    for (const auto& entry : bound_) XChangeKeyboardMapping(display_, entry.first, 2, none.data(), 1);
+    XSync(display_, False);
     xdo_free(xdo_);  // made with close_display_when_freed = 0
     XCloseDisplay(display_);
   }
@@ -59,17 +119,113 @@ class X11Desktop final : public ChatDesktop {
     std::lock_guard<std::mutex> hold(lock_);
     XWindowAttributes attributes;
     if (window == 0 || !XGetWindowAttributes(display_, window, &attributes)) return false;
-    const std::string line(text);
-    // A target other than CURRENTWINDOW makes libxdo send the key events to that window
-    // directly: nothing is raised and the focus stays where the user has it. "\n" is not an
-    // Enter for every toolkit, so the line ends with the Return key itself.
-    bool typed = line.empty() || xdo_enter_text_window(xdo_, window, line.c_str(), kKeyDelayUs) == 0;
-    typed = xdo_send_keysequence_window(xdo_, window, "Return", kKeyDelayUs) == 0 && typed;
-    XSync(display_, False);
-    return typed;
+    const std::vector<KeySym> syms = KeySymsOfLine(text);
+
+    int minCode = 0, maxCode = 0;
+    XDisplayKeycodes(display_, &minCode, &maxCode);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(minCode),
+                                      maxCode - minCode + 1, &perCode);
+    if (!map) return false;
+    std::map<KeySym, Key> onKeyboard;
+    std::vector<KeyCode> spare;
+    for (int code = minCode; code <= maxCode; ++code) {
+      const KeySym* column = map + static_cast<std::ptrdiff_t>(code - minCode) * perCode;
+      bool empty = true;
+      for (int c = 0; c < perCode; ++c) empty = empty && column[c] == NoSymbol;
+      if (empty || bound_.count(static_cast<KeyCode>(code))) {
+        spare.push_back(static_cast<KeyCode>(code));
+        continue;
+      }
+      // The unshifted and the shifted symbol of each key, first key first.
+      if (perCode > 0 && column[0] != NoSymbol)
+        onKeyboard.emplace(column[0], Key{static_cast<KeyCode>(code), 0});
+      if (perCode > 1 && column[1] != NoSymbol)
+        onKeyboard.emplace(column[1], Key{static_cast<KeyCode>(code), ShiftMask});
+    }
+    XFree(map);
+
+    bool all = true;
+    std::size_t at = 0;
+    while (at < syms.size()) {
+      // The longest run from `at` whose missing symbols fit into the spare codes at once.
+      std::set<KeySym> missing;
+      std::size_t end = at;
+      for (; end < syms.size(); ++end) {
+        if (onKeyboard.count(syms[end]) || missing.count(syms[end])) continue;
+        if (missing.size() == spare.size()) break;
+        missing.insert(syms[end]);
+      }
+      if (end == at) {  // no spare code at all: this character cannot be typed
+        all = false;
+        ++at;
+        continue;
+      }
+      std::map<KeySym, KeyCode> codes = Bind(missing, spare, perCode);
+      for (; at < end; ++at) {
+        auto known = onKeyboard.find(syms[at]);
+        const Key key = known != onKeyboard.end() ? known->second : Key{codes[syms[at]], 0};
+        SendKey(window, attributes.root, key);
+      }
+      XSync(display_, False);
+      lastKeys_ = std::chrono::steady_clock::now();
+    }
+    return all;
   }
 
  private:
+  // Gives every symbol of `wanted` a spare code, keeping the codes already bound to one of them.
+  std::map<KeySym, KeyCode> Bind(const std::set<KeySym>& wanted, const std::vector<KeyCode>& spare,
+                                 int perCode) {
+    std::map<KeySym, KeyCode> codes;
+    std::set<KeyCode> taken;
+    for (KeyCode code : spare) {
+      auto it = bound_.find(code);
+      if (it != bound_.end() && wanted.count(it->second) && !codes.count(it->second)) {
+        codes[it->second] = code;
+        taken.insert(code);
+      }
+    }
+    std::vector<std::pair<KeyCode, KeySym>> changes;
+    auto free = spare.begin();
+    for (KeySym sym : wanted) {
+      if (codes.count(sym)) continue;
+      while (taken.count(*free)) ++free;
+      codes[sym] = *free;
+      taken.insert(*free);
+      changes.emplace_back(*free, sym);
+    }
+    if (changes.empty()) return codes;
+    const auto settled = lastKeys_ + kRebindSettle;
+    if (std::chrono::steady_clock::now() < settled) std::this_thread::sleep_until(settled);
+    std::vector<KeySym> column(static_cast<std::size_t>(std::max(perCode, 2)), NoSymbol);
+    for (const auto& [code, sym] : changes) {
+      column[0] = column[1] = sym;  // the same character with or without Shift
+      XChangeKeyboardMapping(display_, code, static_cast<int>(column.size()), column.data(), 1);
+      bound_[code] = sym;
+    }
+    XSync(display_, False);
+    return codes;
+  }
+
+  void SendKey(Window window, Window root, Key key) {
+    for (int type : {KeyPress, KeyRelease}) {
+      XEvent event{};
+      event.xkey.type = type;
+      event.xkey.display = display_;
+      event.xkey.window = window;
+      event.xkey.root = root;
+      event.xkey.subwindow = None;
+      event.xkey.time = CurrentTime;
+      event.xkey.x = event.xkey.y = event.xkey.x_root = event.xkey.y_root = 1;
+      event.xkey.state = key.state;
+      event.xkey.keycode = key.code;
+      event.xkey.same_screen = True;
+      XSendEvent(display_, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                 &event);
+    }
+  }
+
   bool HasWmState(Window w) {
     Atom type = None;
     int format = 0;
@@ -201,6 +357,10 @@ class X11Desktop final : public ChatDesktop {
   Atom wmState_ = None;
   Atom netWmName_ = None;
   Atom utf8_ = None;
+  // Spare key codes we bound, with their symbols. They stay bound after a text, so that a
+  // program still reading its keys reads them right; the next text reuses or rebinds them.
+  std::map<KeyCode, KeySym> bound_;
+  std::chrono::steady_clock::time_point lastKeys_{};
 };
 
 }  // namespace
