@@ -1,6 +1,7 @@
 #include "send/chat_forwarder.h"
 
 #include <limits>
+#include <optional>
 
 namespace sms::send {
 
@@ -46,22 +47,32 @@ std::shared_ptr<ChatDesktop> ChatForwarder::Desktop() {
 }
 
 void ChatForwarder::Drain() {
+  bool rested = true;  // nothing typed yet by this worker
   for (;;) {
-    std::string text;
+    std::optional<std::string> text;
     {
       std::lock_guard<std::mutex> hold(lock_);
-      if (queue_.empty()) {
+      if (queue_.empty() && rested) {
         draining_ = false;
         return;
       }
-      text = std::move(queue_.front());
-      queue_.pop_front();
+      if (!queue_.empty()) {
+        text = std::move(queue_.front());
+        queue_.pop_front();
+      }
     }
     std::shared_ptr<ChatDesktop> desktop = Desktop();
+    if (!text) {
+      // The queue ran dry: let the desktop tidy up, then look once more before leaving.
+      if (desktop) desktop->Rest();
+      rested = true;
+      continue;
+    }
     if (!desktop) continue;  // no desktop to type on: the text is dropped, as the user expects
     const unsigned long window = WindowIdFromText(hooks_.readTarget ? hooks_.readTarget() : "");
     if (window == 0) continue;  // nothing captured: type nowhere
-    desktop->TypeLine(window, text);
+    desktop->TypeLine(window, *text);
+    rested = false;
   }
 }
 

@@ -98,12 +98,16 @@ class X11Desktop final : public ChatDesktop {
     utf8_ = XInternAtom(display_, "UTF8_STRING", False);
   }
   ~X11Desktop() override {
-    // Give the spare codes back to the keyboard.
-    std::vector<KeySym> none(2, NoSymbol);
-    for (const auto& entry : bound_) XChangeKeyboardMapping(display_, entry.first, 2, none.data(), 1);
-    XSync(display_, False);
+    Unbind();
     xdo_free(xdo_);  // made with close_display_when_freed = 0
     XCloseDisplay(display_);
+  }
+
+  // Gives the spare codes back to the keyboard once the keys typed through them have had
+  // time to be read, so the user's key map carries nothing of ours between results.
+  void Rest() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    Unbind();
   }
 
   PickedWindow WindowUnderPointer() override {
@@ -174,6 +178,16 @@ class X11Desktop final : public ChatDesktop {
   }
 
  private:
+  void Unbind() {
+    if (bound_.empty()) return;
+    const auto settled = lastKeys_ + kRebindSettle;
+    if (std::chrono::steady_clock::now() < settled) std::this_thread::sleep_until(settled);
+    KeySym none[2] = {NoSymbol, NoSymbol};
+    for (const auto& entry : bound_) XChangeKeyboardMapping(display_, entry.first, 2, none, 1);
+    XSync(display_, False);
+    bound_.clear();
+  }
+
   // Gives every symbol of `wanted` a spare code, keeping the codes already bound to one of them.
   std::map<KeySym, KeyCode> Bind(const std::set<KeySym>& wanted, const std::vector<KeyCode>& spare,
                                  int perCode) {
@@ -357,8 +371,8 @@ class X11Desktop final : public ChatDesktop {
   Atom wmState_ = None;
   Atom netWmName_ = None;
   Atom utf8_ = None;
-  // Spare key codes we bound, with their symbols. They stay bound after a text, so that a
-  // program still reading its keys reads them right; the next text reuses or rebinds them.
+  // Spare key codes we bound, with their symbols. They stay bound from one text to the next
+  // (the next one reuses or rebinds them) until the forwarder rests.
   std::map<KeyCode, KeySym> bound_;
   std::chrono::steady_clock::time_point lastKeys_{};
 };

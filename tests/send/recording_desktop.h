@@ -31,6 +31,15 @@ class RecordingDesktop final : public sms::send::ChatDesktop {
     return true;
   }
 
+  void Rest() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    ++rests_;
+  }
+  int Rests() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return rests_;
+  }
+
   void Hold() {
     std::lock_guard<std::mutex> hold(lock_);
     held_ = true;
@@ -64,5 +73,6 @@ class RecordingDesktop final : public sms::send::ChatDesktop {
   int typing_ = 0;
   int mostAtOnce_ = 0;
   int started_ = 0;
+  int rests_ = 0;
   std::vector<std::pair<unsigned long, std::string>> lines_;
 };

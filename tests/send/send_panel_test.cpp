@@ -376,6 +376,7 @@ TEST_F(SendTest, ForwardedTextsAreTypedWholeInArrivalOrderToTheWindowOfTheMoment
                                   {200, "[13800000002]码B"},
                                   {200, "[13800000003]码C"}}));
   EXPECT_EQ(desktop->MostAtOnce(), 1);
+  EXPECT_EQ(desktop->Rests(), 1);  // once the queue ran dry, not between its texts
 }
 
 TEST_F(SendTest, TheHelpWindowShowsFourParagraphsAndCloses) {

@@ -4,6 +4,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -165,6 +166,16 @@ TEST_F(X11Fixture, ForwardedTextsArriveWholeWithReturnAndTheFocusStays) {
     for (std::thread& worker : workers) worker.join();
   }
   EXPECT_TRUE(got == first + other2 || got == other2 + first) << got;
+
+  // The keys borrowed for characters the keyboard lacks are given back.
+  int minCode = 0, maxCode = 0, perCode = 0;
+  XDisplayKeycodes(display_, &minCode, &maxCode);
+  KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(minCode),
+                                    maxCode - minCode + 1, &perCode);
+  ASSERT_NE(map, nullptr);
+  const KeySym nin = 0x01000000 + 0x60A8;  // 您
+  EXPECT_EQ(std::count(map, map + (maxCode - minCode + 1) * perCode, nin), 0);
+  XFree(map);
 
   Window focus = 0;
   int revert = 0;
