@@ -379,6 +379,19 @@ TEST_F(SendTest, ForwardedTextsAreTypedWholeInArrivalOrderToTheWindowOfTheMoment
   EXPECT_EQ(desktop->Rests(), 1);  // once the queue ran dry, not between its texts
 }
 
+TEST_F(SendTest, AResultIsForwardedOnlyWhileTheSwitchIsOn) {
+  Start();
+  model->SetText(kMainWindow, "编辑框7", "100");
+  sms::send::ForwardResult(*context, "13800000001", "您的验证码是111111");
+  Settle();
+  model->UserClick(kMainWindow, "选择框2");
+  ASSERT_TRUE(model->Checked(kMainWindow, "选择框2"));
+  sms::send::ForwardResult(*context, "13800000002", "您的验证码是222222");
+  Settle();
+  EXPECT_EQ(desktop->Lines(), (std::vector<std::pair<unsigned long, std::string>>{
+                                  {100, "[13800000002]您的验证码是222222"}}));
+}
+
 TEST_F(SendTest, TheHelpWindowShowsFourParagraphsAndCloses) {
   Start();
   std::string help;
