@@ -183,6 +183,21 @@ TEST_F(X11Fixture, ForwardedTextsArriveWholeWithReturnAndTheFocusStays) {
   EXPECT_EQ(focus, other);
 }
 
+TEST_F(X11Fixture, ALongTextOfCharactersTheKeyboardLacksArrivesWhole) {
+  // Eighty characters, none twice: more than a keyboard has spare keys for, so they are bound
+  // in turns.
+  const std::string text =
+      "天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收冬藏闰余成岁律吕调阳云腾致雨露结为霜金生"
+      "丽水玉出昆冈剑号巨阙珠称夜光果珍李柰菜重芥姜海咸河淡鳞潜羽翔龙师火帝鸟官人皇";
+  const Window chat = Make(root_, 0, 0, 200, 100, "聊天窗口");
+  std::shared_ptr<ChatDesktop> desktop = sms::send::OpenX11Desktop();
+  ASSERT_TRUE(desktop);
+  std::thread typing([&] { EXPECT_TRUE(desktop->TypeLine(chat, text + "\n!")); });
+  const std::string got = Receive(chat, text + " !\n");
+  typing.join();
+  EXPECT_EQ(got, text + " !\n");  // a line break inside the text is typed as a blank
+}
+
 TEST_F(X11Fixture, ADesktopTypesIntoNoWindowThatIsGone) {
   std::shared_ptr<ChatDesktop> desktop = sms::send::OpenX11Desktop();
   ASSERT_TRUE(desktop);
