@@ -160,8 +160,14 @@ TEST_F(SendEndToEnd, DISABLED_TheReceiptArrivesInItsRowAndClearsThePanel) {
   ASSERT_FALSE(id.empty());
   SendFromThePanel("JF");
   ASSERT_EQ(Cell(id, 7), sms::receive::kSendingStatus);
-  // The poller asks every five seconds.
-  EXPECT_TRUE(window.RunUntil([&] { return Cell(id, 7) == "发信息完成"; }, std::chrono::seconds(30)));
+  // Pollers and the heartbeat run on the window thread's clock; the heartbeat's first round
+  // may bring the platform's notice.
+  window.QueueModalAction([&] { model->UserClick("NoticeWindow", "超级按钮3"); });
+  for (int round = 0; round < 6 && Cell(id, 7) != "发信息完成"; ++round) {
+    window.Advance(5000);
+    Settle();
+  }
+  EXPECT_EQ(Cell(id, 7), "发信息完成");
   EXPECT_EQ(Cell(id, 6), "已发送");
   EXPECT_EQ(model->Text(kMain, "编辑框9"), "");
   EXPECT_EQ(model->Text(kMain, "透明标签_号码ID"), "");
