@@ -246,7 +246,7 @@ TEST_F(SendTest, TempSendSendsTheTextAsTypedClosesOnSuccessAndLeavesTheRow) {
     model->SetText(kTemp, "编辑框1", "  hi　");
     model->UserClick(kTemp, "超级按钮1");
   });
-  sms::send::OpenTempSendForCurrentRow(*context);
+  model->UserClick(kMainWindow, "超级按钮_刷新对接14");
   Settle();
 
   EXPECT_EQ(shown, (std::vector<std::string>{"\r\n提交成功会自动关闭窗体\r\n", "13800000007",
@@ -298,7 +298,7 @@ TEST_F(SendTest, TempSendStaysOpenOnARefusalAndSkipsTheReceiverCheck) {
 TEST_F(SendTest, TempSendWithoutACurrentRowOnlySaysSo) {
   StartAndLogIn();
   AddRow(kReceiveList, Row("pid7", "13800000007", "COM7", "10690001", "等待验证码"));
-  sms::send::OpenTempSendForCurrentRow(*context);
+  model->UserClick(kMainWindow, "超级按钮_刷新对接14");
   EXPECT_EQ(model->Text(kMainWindow, "透明标签_提示"), "提示:未选中行！");
   EXPECT_FALSE(model->IsOpen(kTemp));
 }
