@@ -280,6 +280,8 @@ TEST_F(SendTest, TempSendStaysOpenOnARefusalAndSkipsTheReceiverCheck) {
     openAfter.push_back(model->IsOpen(kTemp));
     model->UserClick(kTemp, "超级按钮2");
   });
+  // The receive page keeps its button disabled for a row without receivers; the window's own
+  // rules still hold when it is opened for one.
   sms::send::OpenTempSendForCurrentRow(*context);
   Settle();
 
