@@ -1,0 +1,177 @@
+// Sending from a rented number against the simulator, headless: rent a number of a send
+// project, send a message from the send panel, and see the receipt arrive in its row.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/workflows.h"
+#include "net/connection_request.h"
+#include "net/text.h"
+#include "platform_sim.h"
+#include "receive/phone_entry.h"
+#include "session/requests.h"
+#include "session/session_state.h"
+#include "session/workflow_context.h"
+#include "ui/catalogue_decl.h"
+#include "ui/hints.h"
+#include "ui/model.h"
+
+namespace {
+
+constexpr const char* kMain = "MainWindow";
+constexpr const char* kSendList = "超级列表框2";
+// A send project of the simulator's catalogue, with two receiving numbers.
+constexpr const char* kProject = "2002";
+constexpr const char* kReceivers = "10086,10658";
+
+class SendEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Session().Reset();
+    char pattern[] = "/tmp/e2e-send-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    PlatformSimOptions options;
+    options.port = 0;
+    options.db_path = ":memory:";
+    options.lenient_captcha = true;
+    options.code_delay_min_ms = 0;  // a receipt is due as soon as it is asked for
+    options.code_delay_max_ms = 0;
+    std::string error;
+    ASSERT_TRUE(sim.Start(options, &error)) << error;
+    host = "127.0.0.1:" + std::to_string(sim.Port());
+
+    std::vector<WindowDecl> windows = BuildCatalogue();
+    ApplyHintDesign(windows);
+    model = std::make_unique<FormCatalogue>(std::move(windows), window, services.Get());
+    InstallHints(*model);
+
+    InstallOptions install;
+    install.platformHost = host;
+    install.configFolder = folder_;
+    install.quit = [] {};
+    workflows = InstallWorkflows(*model, install);
+    model->OpenMain(kMain);
+    Settle();
+    LogInAsDemo();
+  }
+  void TearDown() override {
+    if (workflows) {
+      EXPECT_TRUE(window.RunUntil([&] { return Busy() == 0; }));
+    }
+    workflows.reset();
+    model.reset();
+    sim.Stop();
+    std::filesystem::remove_all(folder_);
+  }
+  int Busy() { return workflows->Context().BusyWorkers(); }
+  void Settle() { ASSERT_TRUE(window.RunUntil([&] { return Busy() == 0; }, std::chrono::seconds(30))); }
+
+  void LogInAsDemo() {
+    ConnectionRequest captcha;
+    captcha.url = "http://" + host + "/sim/captcha?id=" + Session().Get(&SessionTexts::loginCaptchaId);
+    model->SetText(kMain, "编辑框_登陆账号", PlatformSim::kDemoName);
+    model->SetText(kMain, "编辑框_登陆密码", PlatformSim::kDemoPassword);
+    model->SetText(kMain, "编辑框_登陆验证码", SendConnectionRequest(captcha).body);
+    model->UserClick(kMain, "超级按钮1");
+    Settle();
+    ASSERT_FALSE(Session().Token().empty());
+  }
+
+  // Rents a number of the send project and writes its row at the top of the send list, as
+  // the send page's take action does, then makes it the current row. Returns its Phone_ID.
+  std::string RentOnTheSendPage() {
+    ApiEnvelope envelope = SessionEnvelope("PhoneGet");
+    envelope.Set("Item_ID", kProject)
+        .Set("Operator_Name", "不限")
+        .Set("Provi_Name", "不限")
+        .Set("City_Name", "不限")
+        .Set("Phone_Num_Quy", "");
+    const std::string record = CallPlatform(*model, envelope, BodyMode::WholeTextEscape);
+    const std::vector<std::string> f = sms::text::Split(record, "|");
+    EXPECT_GE(f.size(), 5u) << record;
+    if (f.size() < 5) return {};
+    std::vector<std::string> cells(sms::receive::kPhoneEntryColumns);
+    cells[1] = std::string("[") + kProject + "]移动积分商城";
+    cells[2] = f[3];
+    cells[3] = f[4];
+    cells[7] = "等待发信息";
+    cells[8] = "0";
+    cells[9] = f[1];
+    cells[11] = kReceivers;
+    model->InsertRow(kMain, kSendList, 0, cells);
+    model->SetCurrentRow(kMain, kSendList, 0);
+    window.ProcessEvents();
+    phone = f[4];
+    return f[1];
+  }
+
+  std::string Cell(const std::string& phoneId, int col) {
+    return model->CellText(kMain, kSendList, model->FindRow(kMain, kSendList, 9, phoneId), col);
+  }
+
+  void SendFromThePanel(const std::string& text) {
+    model->SetText(kMain, "编辑框11", text);
+    model->UserClick(kMain, "超级按钮_刷新对接20");
+    Settle();
+  }
+
+  PlatformSim sim;
+  std::string host;
+  ScriptedServices services;
+  ManualWindowThread window;
+  std::unique_ptr<FormCatalogue> model;
+  std::unique_ptr<InstalledWorkflows> workflows;
+  std::filesystem::path folder_;
+  std::string phone;
+};
+
+TEST_F(SendEndToEnd, TheSimulatorAcceptsAMessageFromTheSendPanel) {
+  const std::string id = RentOnTheSendPage();
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(model->Text(kMain, "编辑框9"), phone);
+  EXPECT_EQ(model->ItemCount(kMain, "组合框10"), 2);
+
+  model->UserSelect(kMain, "组合框10", 1);
+  SendFromThePanel("  JF　");
+  EXPECT_EQ(services.messages.Texts(), std::vector<std::string>{"提交成功"});
+  EXPECT_EQ(Cell(id, 7), sms::receive::kSendingStatus);
+  EXPECT_EQ(model->Text(kMain, "编辑框11"), "");
+}
+
+TEST_F(SendEndToEnd, TheSimulatorRefusesAReceiverOutsideTheProject) {
+  const std::string id = RentOnTheSendPage();
+  ASSERT_FALSE(id.empty());
+  // A row whose receivers column names a number the project does not receive on.
+  model->WithRow(kMain, kSendList, 9, id, [](ListRow& row) { row.SetCell(11, "10000"); });
+  model->SetCurrentRow(kMain, kSendList, -1);
+  model->SetCurrentRow(kMain, kSendList, 0);
+  window.ProcessEvents();
+  SendFromThePanel("JF");
+  ASSERT_EQ(services.messages.Count(), 1u);
+  EXPECT_EQ(services.messages.Texts()[0], "接收号码不正确");
+  EXPECT_EQ(Cell(id, 7), "等待发信息");
+}
+
+// Needs the receipt poller of the send list (StartCodePoller for NumberList::Send): without it
+// no receipt is ever asked for. Enable it together with the poller.
+TEST_F(SendEndToEnd, DISABLED_TheReceiptArrivesInItsRowAndClearsThePanel) {
+  const std::string id = RentOnTheSendPage();
+  ASSERT_FALSE(id.empty());
+  SendFromThePanel("JF");
+  ASSERT_EQ(Cell(id, 7), sms::receive::kSendingStatus);
+  // Pollers and the heartbeat run on the window thread's clock; the heartbeat's first round
+  // may bring the platform's notice.
+  window.QueueModalAction([&] { model->UserClick("NoticeWindow", "超级按钮3"); });
+  for (int round = 0; round < 6 && Cell(id, 7) != "发信息完成"; ++round) {
+    window.Advance(5000);
+    Settle();
+  }
+  EXPECT_EQ(Cell(id, 7), "发信息完成");
+  EXPECT_EQ(Cell(id, 6), "已发送");
+  EXPECT_EQ(model->Text(kMain, "编辑框9"), "");
+  EXPECT_EQ(model->Text(kMain, "透明标签_号码ID"), "");
+  EXPECT_EQ(model->ItemCount(kMain, "组合框10"), 0);
+}
+
+}  // namespace
