@@ -2,6 +2,7 @@
 #include "app/workflows.h"
 #include "net/http_request.h"
 #include "ui/qt/client_setup.h"
+#include "ui/qt/press_drag_release.h"
 
 #include <QApplication>
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<GuiClient> client = MakeGuiClient();
   FormCatalogue& model = *client->model;
+  // The window picker's release counts wherever on the desktop the button comes up.
+  WatchPressDragRelease(model, "MainWindow", "超级按钮_刷新对接16");
   QObject::connect(client->binding.get(), &QtBinding::WindowClosed, &app,
                    [](const QString& window) {
                      if (window == QLatin1String(kMain)) QCoreApplication::quit();

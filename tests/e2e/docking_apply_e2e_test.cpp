@@ -13,6 +13,9 @@
 #include "session/workflow_context.h"
 #include "ui/catalogue_decl.h"
 #include "ui/hints.h"
+#include "support/manual_window_thread.h"
+#include "support/scripted_services.h"
+#include "support/unknown_names.h"
 #include "ui/model.h"
 
 namespace {
@@ -97,6 +100,7 @@ class DockingApplyEndToEnd : public ::testing::Test {
     Click(button);
   }
 
+  FailOnUnknownNames failOnUnknownNames;
   PlatformSim sim;
   std::string host;
   ScriptedServices services;

@@ -15,6 +15,9 @@
 #include "support/wait_until.h"
 #include "ui/catalogue_decl.h"
 #include "ui/hints.h"
+#include "support/manual_window_thread.h"
+#include "support/scripted_services.h"
+#include "support/unknown_names.h"
 #include "ui/model.h"
 
 namespace {
@@ -116,6 +119,7 @@ class RecordsEndToEnd : public ::testing::Test {
     return texts;
   }
 
+  FailOnUnknownNames failOnUnknownNames;
   PlatformSim sim;
   std::string host;
   ScriptedServices services;

@@ -14,6 +14,9 @@
 #include "session/workflow_context.h"
 #include "ui/catalogue_decl.h"
 #include "ui/hints.h"
+#include "support/manual_window_thread.h"
+#include "support/scripted_services.h"
+#include "support/unknown_names.h"
 #include "ui/model.h"
 
 namespace {
@@ -116,6 +119,7 @@ class SendEndToEnd : public ::testing::Test {
     Settle();
   }
 
+  FailOnUnknownNames failOnUnknownNames;
   PlatformSim sim;
   std::string host;
   ScriptedServices services;
@@ -153,9 +157,7 @@ TEST_F(SendEndToEnd, TheSimulatorRefusesAReceiverOutsideTheProject) {
   EXPECT_EQ(Cell(id, 7), "等待发信息");
 }
 
-// Needs the receipt poller of the send list (StartCodePoller for NumberList::Send): without it
-// no receipt is ever asked for. Enable it together with the poller.
-TEST_F(SendEndToEnd, DISABLED_TheReceiptArrivesInItsRowAndClearsThePanel) {
+TEST_F(SendEndToEnd, TheReceiptArrivesInItsRowAndClearsThePanel) {
   const std::string id = RentOnTheSendPage();
   ASSERT_FALSE(id.empty());
   SendFromThePanel("JF");

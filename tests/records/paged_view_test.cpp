@@ -1,5 +1,7 @@
 #include "records/paged_view.h"
 
+#include <functional>
+
 #include "support/records_fixture.h"
 #include "support/wait_until.h"
 
@@ -136,10 +138,17 @@ TEST_F(RecordsTest, AQueryHandledWhileAFillYieldsTakesOverTheGrid) {
   std::string reply = PhonePage(1, 3, "a");
   Answer("PagMyPhone", &reply);
   StartAndLogIn();
-  window.Post([&] {
+  // A click while the request is under way is not taken (the window is busy); the test's
+  // click comes once the reply is there and the rows are being filled.
+  std::function<void()> secondQuery = [&] {
+    if (model->Busy()) {
+      window.Post(secondQuery);
+      return;
+    }
     reply = PhonePage(1, 2, "b");
     model->UserClick(kMainWindow, kQuery);
-  });
+  };
+  window.Post(secondQuery);
   window.SetInputPending(true);
   model->UserClick(kMainWindow, kQuery);
   window.SetInputPending(false);

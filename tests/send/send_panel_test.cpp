@@ -1,6 +1,7 @@
 #include <atomic>
 #include <thread>
 
+#include "receive/alert_chat.h"
 #include "receive/phone_entry.h"
 #include "recording_desktop.h"
 #include "send/chat_forwarder.h"
@@ -200,38 +201,6 @@ TEST_F(SendTest, ARefusedSendShowsWhyAndChangesNothing) {
   EXPECT_TRUE(pollers.empty());
 }
 
-TEST_F(SendTest, AReceiptClearsThePanelOnlyWhileItShowsThatNumber) {
-  StartAndLogIn();
-  AddRow(kSendList, Row("pid1", "13800000001", "COM3", "10690001", "正在发送.."));
-  AddRow(kSendList, Row("pid2", "13800000002", "COM4", "10690002", "正在发送.."));
-  Select(kSendList, 0);  // pid2
-  model->SetText(kMainWindow, sms::send::kPanelText, "draft");
-
-  // Receipts arrive on poller workers.
-  auto receiptFor = [&](const char* phoneId) {
-    std::atomic<bool> done{false};
-    std::thread poller([&] {
-      sms::send::ClearSendPanelIfShowing(*context, phoneId);
-      done = true;
-    });
-    EXPECT_TRUE(window.RunUntil([&] { return done.load(); }));
-    poller.join();
-  };
-  receiptFor("pid1");
-  EXPECT_EQ(model->Text(kMainWindow, sms::send::kPanelPhone), "13800000002");
-  EXPECT_EQ(model->Text(kMainWindow, sms::send::kPanelText), "draft");
-  EXPECT_EQ(model->ItemCount(kMainWindow, sms::send::kPanelReceivers), 1);
-
-  receiptFor("pid2");
-  for (const char* box : {sms::send::kPanelPhone, sms::send::kPanelPort, sms::send::kPanelText,
-                          sms::send::kPanelPhoneId}) {
-    EXPECT_EQ(model->Text(kMainWindow, box), "") << box;
-  }
-  EXPECT_EQ(model->ItemCount(kMainWindow, sms::send::kPanelReceivers), 0);
-  ClickSend();
-  EXPECT_EQ(services.messages.Texts(), std::vector<std::string>{"手机号不能为空"});
-}
-
 TEST_F(SendTest, TempSendSendsTheTextAsTypedClosesOnSuccessAndLeavesTheRow) {
   StartAndLogIn();
   AddRow(kReceiveList, Row("pid7", "13800000007", "COM7", "10690001,10690002", "已收到验证码"));
@@ -381,14 +350,10 @@ TEST_F(SendTest, ForwardedTextsAreTypedWholeInArrivalOrderToTheWindowOfTheMoment
   EXPECT_EQ(desktop->Rests(), 1);  // once the queue ran dry, not between its texts
 }
 
-TEST_F(SendTest, AResultIsForwardedOnlyWhileTheSwitchIsOn) {
+TEST_F(SendTest, APollersResultReachesTheChatWindow) {
   Start();
   model->SetText(kMainWindow, "编辑框7", "100");
-  sms::send::ForwardResult(*context, "13800000001", "您的验证码是111111");
-  Settle();
-  model->UserClick(kMainWindow, "选择框2");
-  ASSERT_TRUE(model->Checked(kMainWindow, "选择框2"));
-  sms::send::ForwardResult(*context, "13800000002", "您的验证码是222222");
+  sms::receive::ForwardToChat(*context, "[13800000002]您的验证码是222222");
   Settle();
   EXPECT_EQ(desktop->Lines(), (std::vector<std::pair<unsigned long, std::string>>{
                                   {100, "[13800000002]您的验证码是222222"}}));
