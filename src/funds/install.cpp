@@ -53,7 +53,10 @@ void InstallFunds(WorkflowContext& context) {
              [&context] { context.Spawn([&context] { FetchPaymentPicture(context.model); }); });
   context.On(kMain, kShowRecharges, EventKind::Click,
              [&model] { model.OpenModal(records::kRechargeWindow); });
-  context.On(kMain, kTradeNoHelp, EventKind::Click, [&model] { model.OpenUrl(kTradeNoHelpUrl); });
+  context.On(kMain, kTradeNoHelp, EventKind::Click, [&model] {
+    if (!model.OpenUrl(kTradeNoHelpUrl))
+      Tell(model, std::string(kNoBrowserText) + kTradeNoHelpUrl);
+  });
 
   for (int step = 1; step <= 4; ++step) {
     context.On(kMain, kStepBoxes[step - 1], EventKind::Click, [&model, state, step] {

@@ -179,7 +179,11 @@ void InstallAccount(WorkflowContext& c) {
        [&c, state] { OpenIdentityCheck(c, *state, kPurposeApiName); });
   c.On(kMain, kApiHelp, EventKind::Click, [&m] {
     std::string address = Session().Get(&SessionTexts::apiHelpAddress);
-    if (!address.empty()) m.OpenUrl(address);
+    // Say why nothing opens rather than leave the click unanswered.
+    if (address.empty())
+      Tell(m, kNoApiHelpText);
+    else if (!m.OpenUrl(address))
+      Tell(m, std::string(kNoBrowserText) + address);
   });
   c.On(kIdentity, "超级按钮1", EventKind::Click, [&c, state] { CheckIdentity(c, *state); });
   c.On(kIdentity, "超级按钮2", EventKind::Click, [&m] { m.Close(kIdentity); });

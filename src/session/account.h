@@ -25,6 +25,8 @@ inline constexpr const char* kRegistrationHint = "长度必须在3-30之间";
 inline constexpr const char* kMailboxHint = "用于找回安全问题答案";
 inline constexpr const char* kChangePasswordHint = "长度必须再3-30之间";
 inline constexpr const char* kQqMailDomain = "qq.com";
+// "显示API帮助" when the platform named no address.
+inline constexpr const char* kNoApiHelpText = "平台没有提供API帮助地址";
 
 // The first failing registration check's message, or the empty text when the form may be sent.
 std::string RegistrationProblem(const RegistrationForm& form);

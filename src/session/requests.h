@@ -10,6 +10,8 @@ class FormCatalogue;
 
 // Said wherever a request got no reply at all, instead of an empty box.
 inline constexpr const char* kNoAnswerText = "平台没有响应，请检查网络后重试";
+// Said, followed by the address, where a link cannot be opened for want of a browser.
+inline constexpr const char* kNoBrowserText = "无法打开浏览器，请手动访问：";
 
 // Token, Name and act of the logged-in session: the head of almost every envelope.
 ApiEnvelope SessionEnvelope(std::string_view act);

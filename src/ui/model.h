@@ -437,7 +437,8 @@ class FormCatalogue {
                   std::string_view owner = "MainWindow");
   void SetClipboardText(std::string_view text);
   std::string ClipboardText();
-  void OpenUrl(std::string_view url);
+  // False when no browser could be asked to open it.
+  bool OpenUrl(std::string_view url);
   void PlaySound(std::string wavBytes);  // does not wait
 
   // Runs `fn` on the window thread and returns when it has run (at once when already there).

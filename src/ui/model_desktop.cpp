@@ -50,14 +50,10 @@ std::string FormCatalogue::ClipboardText() {
       std::string());
 }
 
-void FormCatalogue::OpenUrl(std::string_view url) {
+bool FormCatalogue::OpenUrl(std::string_view url) {
   std::string u(url);
-  impl_->CallOnThread<bool>(
-      [this, u] {
-        if (impl_->services.browser) impl_->services.browser->Open(u);
-        return true;
-      },
-      false);
+  return impl_->CallOnThread<bool>(
+      [this, u] { return impl_->services.browser && impl_->services.browser->Open(u); }, false);
 }
 
 void FormCatalogue::PlaySound(std::string wavBytes) {

@@ -34,7 +34,8 @@ class ClipboardService {
 class BrowserService {
  public:
   virtual ~BrowserService() = default;
-  virtual void Open(const std::string& url) = 0;
+  // False when no browser could be asked to open it.
+  virtual bool Open(const std::string& url) = 0;
 };
 
 class SoundService {

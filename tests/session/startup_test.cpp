@@ -74,10 +74,23 @@ TEST_F(StartupTest, AppliesEveryKnownParameterAndFetchesThePictures) {
   EXPECT_EQ(model->Picture(kMainWindow, "图片框2").bytes, kPng);
   EXPECT_EQ(model->Picture(kMainWindow, "图片框3").bytes, kPng);
 
-  // API help opens the address the platform gave.
+  // API help opens the address the platform gave; without a browser the user is told where
+  // it is.
   model->UserClick(kMainWindow, "超级按钮12");
   EXPECT_EQ(services.browser.Opened(), std::vector<std::string>{"http://help.example/api"});
   EXPECT_EQ(services.messages.Count(), 0u);
+  services.browser.available = false;
+  model->UserClick(kMainWindow, "超级按钮12");
+  EXPECT_EQ(services.messages.Texts(),
+            std::vector<std::string>{"无法打开浏览器，请手动访问：http://help.example/api"});
+}
+
+TEST_F(StartupTest, APlatformWithoutAnApiHelpAddressSaysSo) {
+  platform.Reply("PagPara", "[]");
+  Start();
+  model->UserClick(kMainWindow, "超级按钮12");
+  EXPECT_TRUE(services.browser.Opened().empty());
+  EXPECT_EQ(services.messages.Texts(), std::vector<std::string>{"平台没有提供API帮助地址"});
 }
 
 TEST_F(StartupTest, LogsOutTheWindowAndPreparesPickersAndGrids) {

@@ -53,9 +53,11 @@ std::vector<std::string> ScriptedClipboard::Writes() const {
   return writes_;
 }
 
-void ScriptedBrowser::Open(const std::string& url) {
+bool ScriptedBrowser::Open(const std::string& url) {
   std::lock_guard lock(mu_);
+  if (!available) return false;
   opened_.push_back(url);
+  return true;
 }
 
 std::vector<std::string> ScriptedBrowser::Opened() const {

@@ -43,8 +43,10 @@ class ScriptedClipboard final : public ClipboardService {
 
 class ScriptedBrowser final : public BrowserService {
  public:
-  void Open(const std::string& url) override;
+  bool Open(const std::string& url) override;
   std::vector<std::string> Opened() const;
+  // What Open answers: false plays a desktop without a browser.
+  bool available = true;
 
  private:
   mutable std::mutex mu_;

@@ -52,9 +52,9 @@ std::string QtClipboard::Text() {
   return clipboard != nullptr ? FromQString(clipboard->text()) : std::string();
 }
 
-void QtBrowser::Open(const std::string& url) {
-  if (url.empty()) return;
-  QDesktopServices::openUrl(QUrl(ToQString(url)));
+bool QtBrowser::Open(const std::string& url) {
+  if (url.empty()) return false;
+  return QDesktopServices::openUrl(QUrl(ToQString(url)));
 }
 
 QtSound::QtSound() : player_(std::make_unique<WavPlayer>()) {}

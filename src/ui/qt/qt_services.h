@@ -27,7 +27,7 @@ class QtClipboard final : public ClipboardService {
 
 class QtBrowser final : public BrowserService {
  public:
-  void Open(const std::string& url) override;
+  bool Open(const std::string& url) override;
 };
 
 class QtSound final : public SoundService {
