@@ -7,74 +7,17 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/workflows.h"
-#include "net/connection_request.h"
-#include "platform_sim.h"
-#include "session/session_state.h"
-#include "session/workflow_context.h"
-#include "ui/catalogue_decl.h"
-#include "ui/hints.h"
-#include "support/manual_window_thread.h"
-#include "support/scripted_services.h"
-#include "support/unknown_names.h"
-#include "ui/model.h"
+#include "support/sim_client_test.h"
 
 namespace {
 
-constexpr const char* kMain = "MainWindow";
 constexpr const char* kTabs = "高级选择夹1";
 
-class ProjectsTakeEndToEnd : public ::testing::Test {
+class ProjectsTakeEndToEnd : public SimClientTest {
  protected:
   void SetUp() override {
-    Session().Reset();
-    char pattern[] = "/tmp/e2e-take-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    PlatformSimOptions options;
-    options.port = 0;
-    options.db_path = ":memory:";
-    options.lenient_captcha = true;
-    std::string error;
-    ASSERT_TRUE(sim.Start(options, &error)) << error;
-    host = "127.0.0.1:" + std::to_string(sim.Port());
-    std::vector<WindowDecl> windows = BuildCatalogue();
-    ApplyHintDesign(windows);
-    model = std::make_unique<FormCatalogue>(std::move(windows), window, services.Get());
-    InstallHints(*model);
-
-    InstallOptions install;
-    install.platformHost = host;
-    install.configFolder = folder_;
-    install.quit = [] {};
-    workflows = InstallWorkflows(*model, install);
-    model->OpenMain(kMain);
-    Settle();
+    SimClientTest::SetUp();
     LogInAsDemo();
-  }
-  void TearDown() override {
-    if (workflows) {
-      EXPECT_TRUE(window.RunUntil([&] { return Busy() == 0; }));
-    }
-    workflows.reset();
-    model.reset();
-    sim.Stop();
-    std::filesystem::remove_all(folder_);
-  }
-  int Busy() { return workflows->Context().BusyWorkers(); }
-  void Settle() {
-    window.ProcessEvents();
-    ASSERT_TRUE(window.RunUntil([&] { return Busy() == 0; }, std::chrono::seconds(30)));
-  }
-  void LogInAsDemo() {
-    ConnectionRequest read;
-    read.url = "http://" + host + "/sim/captcha?id=" + Session().Get(&SessionTexts::loginCaptchaId);
-    model->SetText(kMain, "编辑框_登陆账号", PlatformSim::kDemoName);
-    model->SetText(kMain, "编辑框_登陆密码", PlatformSim::kDemoPassword);
-    model->SetText(kMain, "编辑框_登陆验证码", SendConnectionRequest(read).body);
-    model->UserClick(kMain, "超级按钮1");
-    Settle();
-    ASSERT_FALSE(Session().Token().empty());
   }
   void Click(const char* unit) {
     model->UserClick(kMain, unit);
@@ -110,14 +53,6 @@ class ProjectsTakeEndToEnd : public ::testing::Test {
     return ids;
   }
 
-  FailOnUnknownNames failOnUnknownNames;
-  PlatformSim sim;
-  std::string host;
-  ScriptedServices services;
-  ManualWindowThread window;
-  std::unique_ptr<FormCatalogue> model;
-  std::unique_ptr<InstalledWorkflows> workflows;
-  std::filesystem::path folder_;
 };
 
 TEST_F(ProjectsTakeEndToEnd, AFavouriteSavedOnTheProjectPageIsTakenOnTheReceivePage) {

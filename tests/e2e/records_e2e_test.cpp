@@ -5,103 +5,28 @@
 
 #include <filesystem>
 
-#include "app/workflows.h"
-#include "net/connection_request.h"
-#include "platform_sim.h"
-#include "protocol/api_call.h"
-#include "session/requests.h"
-#include "session/session_state.h"
-#include "session/workflow_context.h"
+#include "net/text.h"
+#include "support/sim_client_test.h"
 #include "support/wait_until.h"
-#include "ui/catalogue_decl.h"
-#include "ui/hints.h"
-#include "support/manual_window_thread.h"
-#include "support/scripted_services.h"
-#include "support/unknown_names.h"
-#include "ui/model.h"
 
 namespace {
 
-constexpr const char* kMain = "MainWindow";
+using sms::text::Split;
+
 // Codes arrive only when the test moves the simulator's clock.
 constexpr auto kCodeDelay = std::chrono::milliseconds(60000);
 
-std::vector<std::string> SplitBar(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  for (;;) {
-    std::size_t bar = text.find('|', from);
-    parts.push_back(text.substr(from, bar - from));
-    if (bar == std::string::npos) return parts;
-    from = bar + 1;
-  }
-}
-
-class RecordsEndToEnd : public ::testing::Test {
+class RecordsEndToEnd : public SimClientTest {
  protected:
   void SetUp() override {
-    Session().Reset();
-    char pattern[] = "/tmp/e2e-records-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    PlatformSimOptions options;
-    options.port = 0;
-    options.db_path = ":memory:";
-    options.lenient_captcha = true;
-    options.code_delay_min_ms = options.code_delay_max_ms = static_cast<int>(kCodeDelay.count());
-    std::string error;
-    ASSERT_TRUE(sim.Start(options, &error)) << error;
-    host = "127.0.0.1:" + std::to_string(sim.Port());
-    std::vector<WindowDecl> windows = BuildCatalogue();
-    ApplyHintDesign(windows);
-    model = std::make_unique<FormCatalogue>(std::move(windows), window, services.Get());
-    InstallHints(*model);
-
-    InstallOptions install;
-    install.platformHost = host;
-    install.configFolder = folder_;
-    install.quit = [] {};
-    workflows = InstallWorkflows(*model, install);
-    model->OpenMain(kMain);
-    Settle();
+    simOptions.code_delay_min_ms = simOptions.code_delay_max_ms =
+        static_cast<int>(kCodeDelay.count());
+    SimClientTest::SetUp();
     LogInAsDemo();
-  }
-  void TearDown() override {
-    if (workflows) {
-      EXPECT_TRUE(window.RunUntil([&] { return Busy() == 0; }));
-    }
-    workflows.reset();
-    model.reset();
-    sim.Stop();
-    std::filesystem::remove_all(folder_);
-  }
-  int Busy() { return workflows->Context().BusyWorkers(); }
-  void Settle() {
-    ASSERT_TRUE(window.RunUntil([&] { return Busy() == 0; }, std::chrono::seconds(30)));
-  }
-  void LogInAsDemo() {
-    ConnectionRequest read;
-    read.url = "http://" + host + "/sim/captcha?id=" + Session().Get(&SessionTexts::loginCaptchaId);
-    model->SetText(kMain, "编辑框_登陆账号", PlatformSim::kDemoName);
-    model->SetText(kMain, "编辑框_登陆密码", PlatformSim::kDemoPassword);
-    model->SetText(kMain, "编辑框_登陆验证码", SendConnectionRequest(read).body);
-    model->UserClick(kMain, "超级按钮1");
-    Settle();
-    ASSERT_FALSE(Session().Token().empty());
-    // The first heartbeat, then the notice, which the user closes.
-    window.QueueModalAction([&] { model->UserClick("NoticeWindow", "超级按钮3"); });
-    window.Advance(1);
-    Settle();
-    window.Advance(99);
-    Settle();
+    PassFirstHeartbeatAndNotice();
   }
   // Rents a number of a project as the receive page does; returns the PhoneGet fields.
-  std::vector<std::string> Rent(const std::string& item) {
-    ApiEnvelope e = SessionEnvelope("PhoneGet");
-    e.Set("Item_ID", item).Set("Operator_Name", "不限").Set("Provi_Name", "不限");
-    e.Set("City_Name", "不限").Set("Phone_Num_Quy", "");
-    return SplitBar(ApiCall(e, BodyMode::WholeTextEscape));
-  }
+  std::vector<std::string> Rent(const std::string& item) { return Split(RentRecord(item), "|"); }
   std::string Poll(const std::string& id) {
     return ApiCall(SessionEnvelope("PhoneGetSmsCode").Set("Phone_ID", id),
                    BodyMode::WholeTextEscape);
@@ -119,14 +44,6 @@ class RecordsEndToEnd : public ::testing::Test {
     return texts;
   }
 
-  FailOnUnknownNames failOnUnknownNames;
-  PlatformSim sim;
-  std::string host;
-  ScriptedServices services;
-  ManualWindowThread window;
-  std::unique_ptr<FormCatalogue> model;
-  std::unique_ptr<InstalledWorkflows> workflows;
-  std::filesystem::path folder_;
 };
 
 TEST_F(RecordsEndToEnd, RentedNumbersShowInRecordsAndStatistics) {
@@ -135,7 +52,7 @@ TEST_F(RecordsEndToEnd, RentedNumbersShowInRecordsAndStatistics) {
   sim.AdvanceClock(kCodeDelay);
   std::vector<std::string> codes;
   for (const auto& f : rented) {
-    std::vector<std::string> code = SplitBar(Poll(f[1]));
+    std::vector<std::string> code = Split(Poll(f[1]), "|");
     ASSERT_EQ(code[0], "1");
     codes.push_back(code[1]);
   }

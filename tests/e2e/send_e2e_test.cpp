@@ -4,93 +4,31 @@
 
 #include <filesystem>
 
-#include "app/workflows.h"
-#include "net/connection_request.h"
+#include "support/sim_client_test.h"
 #include "net/text.h"
-#include "platform_sim.h"
 #include "receive/phone_entry.h"
-#include "session/requests.h"
-#include "session/session_state.h"
-#include "session/workflow_context.h"
-#include "ui/catalogue_decl.h"
-#include "ui/hints.h"
-#include "support/manual_window_thread.h"
-#include "support/scripted_services.h"
-#include "support/unknown_names.h"
-#include "ui/model.h"
 
 namespace {
 
-constexpr const char* kMain = "MainWindow";
 constexpr const char* kSendList = "超级列表框2";
 // A send project of the simulator's catalogue, with two receiving numbers.
 constexpr const char* kProject = "2002";
 constexpr const char* kReceivers = "10086,10658";
 
-class SendEndToEnd : public ::testing::Test {
+class SendEndToEnd : public SimClientTest {
  protected:
   void SetUp() override {
-    Session().Reset();
-    char pattern[] = "/tmp/e2e-send-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    PlatformSimOptions options;
-    options.port = 0;
-    options.db_path = ":memory:";
-    options.lenient_captcha = true;
-    options.code_delay_min_ms = 0;  // a receipt is due as soon as it is asked for
-    options.code_delay_max_ms = 0;
-    std::string error;
-    ASSERT_TRUE(sim.Start(options, &error)) << error;
-    host = "127.0.0.1:" + std::to_string(sim.Port());
-
-    std::vector<WindowDecl> windows = BuildCatalogue();
-    ApplyHintDesign(windows);
-    model = std::make_unique<FormCatalogue>(std::move(windows), window, services.Get());
-    InstallHints(*model);
-
-    InstallOptions install;
-    install.platformHost = host;
-    install.configFolder = folder_;
-    install.quit = [] {};
-    workflows = InstallWorkflows(*model, install);
-    model->OpenMain(kMain);
-    Settle();
+    simOptions.code_delay_min_ms = 0;  // a receipt is due as soon as it is asked for
+    simOptions.code_delay_max_ms = 0;
+    SimClientTest::SetUp();
     LogInAsDemo();
   }
-  void TearDown() override {
-    if (workflows) {
-      EXPECT_TRUE(window.RunUntil([&] { return Busy() == 0; }));
-    }
-    workflows.reset();
-    model.reset();
-    sim.Stop();
-    std::filesystem::remove_all(folder_);
-  }
-  int Busy() { return workflows->Context().BusyWorkers(); }
-  void Settle() { ASSERT_TRUE(window.RunUntil([&] { return Busy() == 0; }, std::chrono::seconds(30))); }
 
-  void LogInAsDemo() {
-    ConnectionRequest captcha;
-    captcha.url = "http://" + host + "/sim/captcha?id=" + Session().Get(&SessionTexts::loginCaptchaId);
-    model->SetText(kMain, "编辑框_登陆账号", PlatformSim::kDemoName);
-    model->SetText(kMain, "编辑框_登陆密码", PlatformSim::kDemoPassword);
-    model->SetText(kMain, "编辑框_登陆验证码", SendConnectionRequest(captcha).body);
-    model->UserClick(kMain, "超级按钮1");
-    Settle();
-    ASSERT_FALSE(Session().Token().empty());
-  }
 
   // Rents a number of the send project and writes its row at the top of the send list, as
   // the send page's take action does, then makes it the current row. Returns its Phone_ID.
   std::string RentOnTheSendPage() {
-    ApiEnvelope envelope = SessionEnvelope("PhoneGet");
-    envelope.Set("Item_ID", kProject)
-        .Set("Operator_Name", "不限")
-        .Set("Provi_Name", "不限")
-        .Set("City_Name", "不限")
-        .Set("Phone_Num_Quy", "");
-    const std::string record = CallPlatform(*model, envelope, BodyMode::WholeTextEscape);
+    const std::string record = RentRecord(kProject);
     const std::vector<std::string> f = sms::text::Split(record, "|");
     EXPECT_GE(f.size(), 5u) << record;
     if (f.size() < 5) return {};
@@ -119,14 +57,6 @@ class SendEndToEnd : public ::testing::Test {
     Settle();
   }
 
-  FailOnUnknownNames failOnUnknownNames;
-  PlatformSim sim;
-  std::string host;
-  ScriptedServices services;
-  ManualWindowThread window;
-  std::unique_ptr<FormCatalogue> model;
-  std::unique_ptr<InstalledWorkflows> workflows;
-  std::filesystem::path folder_;
   std::string phone;
 };
 
