@@ -13,11 +13,10 @@
 #include "app/workflows.h"
 #include "net/connection_request.h"
 #include "platform_sim.h"
-#include "protocol/api_call.h"
-#include "session/requests.h"
 #include "session/session_state.h"
 #include "session/workflow_context.h"
 #include "support/manual_window_thread.h"
+#include "support/rent_record.h"
 #include "support/scripted_services.h"
 #include "support/unknown_names.h"
 #include "ui/catalogue_decl.h"
@@ -92,15 +91,6 @@ class SimClientTest : public ::testing::Test {
     model->UserClick(kMain, "超级按钮1");
     Settle();
     ASSERT_FALSE(Session().Token().empty());
-  }
-
-  // Rents a number of project `item` with no filter, as a take action would; returns the
-  // platform's record ("1|Phone_ID|time|port|phone|operator") or its refusal.
-  std::string RentRecord(const std::string& item) {
-    ApiEnvelope e = SessionEnvelope("PhoneGet");
-    e.Set("Item_ID", item).Set("Operator_Name", "不限").Set("Provi_Name", "不限");
-    e.Set("City_Name", "不限").Set("Phone_Num_Quy", "");
-    return ApiCall(e, BodyMode::WholeTextEscape);
   }
 
   // After a login: the first heartbeat, then the notice, which the user closes.
