@@ -4,22 +4,11 @@
 // e2e-apply-receive.png and e2e-apply-send.png in the build folder for review.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTest>
-#include <QTimer>
-#include <cstdlib>
-#include <filesystem>
 
-#include "app/workflows.h"
-#include "net/connection_request.h"
-#include "platform_sim.h"
-#include "protocol/password_cipher.h"
-#include "session/session_state.h"
-#include "session/workflow_context.h"
-#include "ui/qt/client_setup.h"
+#include "support/sim_gui_client.h"
 #include "ui/qt/widgets.h"
 
 namespace {
@@ -28,85 +17,15 @@ constexpr const char* kMain = "MainWindow";
 constexpr const char* kGrid = "高级表格4";
 constexpr const char* kApply = "ApplyProjectWindow";
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "e2e_docking_gui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* a = new QApplication(argc, argv);
-    ApplyClientFont(*a);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return a;
-  }();
-  return *app;
-}
-
-void Save(QWidget* window, const char* file) {
-  if (const char* out = std::getenv("SMS_BINARY_DIR")) {
-    EXPECT_TRUE(window->grab().save(QString::fromUtf8(out) + "/" + file, "PNG")) << file;
-  }
-}
+void Save(QWidget* window, const char* file) { SimGuiClient::Save(window, file); }
 
 TEST(DockingAndApplyOnScreen, DockingPageFromTheSimulatorAndBothApplicationLayouts) {
-  App();
-  Session().Reset();
-  PlatformSim sim;
-  PlatformSimOptions simOptions;
-  simOptions.port = 0;
-  simOptions.db_path = ":memory:";
-  simOptions.lenient_captcha = true;
-  std::string error;
-  ASSERT_TRUE(sim.Start(simOptions, &error)) << error;
-  const std::string host = "127.0.0.1:" + std::to_string(sim.Port());
-
-  char pattern[] = "/tmp/e2e-dock-gui-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::filesystem::path folder = pattern;
-  ConfigFile config(folder / "Config.ini");
-  config.Write("用户名", PlatformSim::kDemoName);
-  config.Write("密码", PasswordCipher(PlatformSim::kDemoPassword));
-  config.Write("记住密码", "1");
-
-  std::unique_ptr<GuiClient> client = MakeGuiClient();
-  FormCatalogue& model = *client->model;
-  InstallOptions options;
-  options.platformHost = host;
-  options.configFolder = folder;
-  options.quit = [] {};
-  std::unique_ptr<InstalledWorkflows> workflows = InstallWorkflows(model, options);
-  WorkflowContext* shell = &workflows->Context();
-  struct WorkersDone {
-    FormCatalogue& model;
-    WorkflowContext& shell;
-    ~WorkersDone() {
-      model.SetTimerPeriod(kMain, "时钟_更新余额", 0);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return shell.BusyWorkers() == 0; }, 20000));
-    }
-  } workersDone{model, *shell};
-  model.OpenMain(kMain);
-  QtBinding& binding = *client->binding;
-  auto settled = [&] {
-    binding.Flush();
-    return shell->BusyWorkers() == 0;
-  };
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return settled() && !Session().Get(&SessionTexts::loginCaptchaId).empty(); }, 20000));
-
-  ConnectionRequest read;
-  read.url = "http://" + host + "/sim/captcha?id=" + Session().Get(&SessionTexts::loginCaptchaId);
-  auto* captcha = qobject_cast<QLineEdit*>(binding.Unit(kMain, "编辑框_登陆验证码"));
-  ASSERT_NE(captcha, nullptr);
-  captcha->setFocus();
-  QTest::keyClicks(captcha, QString::fromStdString(SendConnectionRequest(read).body));
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (model.IsOpen("NoticeWindow")) model.Close("NoticeWindow");
-  });
-  closer.start(50);
-  auto* login = qobject_cast<QPushButton*>(binding.Unit(kMain, "超级按钮1"));
-  ASSERT_NE(login, nullptr);
-  QTest::mouseClick(login, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && !Session().Token().empty(); }, 20000));
+  SimGuiClient client;
+  ASSERT_NO_FATAL_FAILURE(client.Start());
+  ASSERT_NO_FATAL_FAILURE(client.LogIn());
+  FormCatalogue& model = client.model();
+  QtBinding& binding = client.binding();
+  auto settled = [&] { return client.Settled(); };
 
   // The docking page loads nothing until "刷新" is pressed.
   auto* tabs = qobject_cast<QTabWidget*>(binding.Unit(kMain, "高级选择夹1"));
@@ -171,8 +90,6 @@ TEST(DockingAndApplyOnScreen, DockingPageFromTheSimulatorAndBothApplicationLayou
   model.UserClick(kMain, "超级按钮27");
   EXPECT_TRUE(looked);
   EXPECT_FALSE(model.IsOpen(kApply));
-  closer.stop();
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

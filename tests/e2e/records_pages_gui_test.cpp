@@ -3,20 +3,13 @@
 // picture per page (records-*.png) in the build folder for review.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTest>
 #include <QTimer>
-#include <cstdlib>
-#include <filesystem>
 
-#include "app/workflows.h"
-#include "net/connection_request.h"
-#include "platform_sim.h"
 #include "protocol/api_call.h"
 #include "session/requests.h"
-#include "session/session_state.h"
-#include "session/workflow_context.h"
-#include "ui/qt/client_setup.h"
+#include "support/rent_record.h"
+#include "support/sim_gui_client.h"
 #include "ui/qt/widgets.h"
 
 namespace {
@@ -24,93 +17,27 @@ namespace {
 constexpr const char* kMain = "MainWindow";
 constexpr auto kCodeDelay = std::chrono::milliseconds(60000);
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "e2e_records_gui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* a = new QApplication(argc, argv);
-    ApplyClientFont(*a);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return a;
-  }();
-  return *app;
-}
-
 void Save(QWidget* widget, const char* name) {
   ASSERT_NE(widget, nullptr) << name;
-  if (const char* out = std::getenv("SMS_BINARY_DIR")) {
-    EXPECT_TRUE(widget->grab().save(QString::fromUtf8(out) + "/" + name + ".png", "PNG")) << name;
-  }
+  SimGuiClient::Save(widget, std::string(name) + ".png");
 }
 
 TEST(RecordPagesOnScreen, FilledFromTheSimulator) {
-  App();
-  Session().Reset();
-  PlatformSim sim;
-  PlatformSimOptions simOptions;
-  simOptions.port = 0;
-  simOptions.db_path = ":memory:";
-  simOptions.lenient_captcha = true;
-  simOptions.code_delay_min_ms = simOptions.code_delay_max_ms =
+  SimGuiClient client;
+  client.simOptions.code_delay_min_ms = client.simOptions.code_delay_max_ms =
       static_cast<int>(kCodeDelay.count());
-  std::string error;
-  ASSERT_TRUE(sim.Start(simOptions, &error)) << error;
-  const std::string host = "127.0.0.1:" + std::to_string(sim.Port());
-  char pattern[] = "/tmp/e2e-records-gui-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::filesystem::path folder = pattern;
-
-  std::unique_ptr<GuiClient> client = MakeGuiClient();
-  FormCatalogue& model = *client->model;
-  InstallOptions options;
-  options.platformHost = host;
-  options.configFolder = folder;
-  options.quit = [] {};
-  std::unique_ptr<InstalledWorkflows> workflows = InstallWorkflows(model, options);
-  WorkflowContext& shell = workflows->Context();
-  struct WorkersDone {
-    FormCatalogue& model;
-    WorkflowContext& shell;
-    ~WorkersDone() {
-      model.SetTimerPeriod(kMain, "时钟_更新余额", 0);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return shell.BusyWorkers() == 0; }, 20000));
-    }
-  } workersDone{model, shell};
-  QtBinding& binding = *client->binding;
-  auto settled = [&] {
-    return QTest::qWaitFor(
-        [&] {
-          binding.Flush();
-          return shell.BusyWorkers() == 0;
-        },
-        20000);
-  };
-  model.OpenMain(kMain);
-  ASSERT_TRUE(settled());
-
-  // Log in as the demo user; the notice that follows is closed whenever it is up.
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (model.IsOpen("NoticeWindow")) model.Close("NoticeWindow");
-  });
-  closer.start(50);
-  ConnectionRequest read;
-  read.url = "http://" + host + "/sim/captcha?id=" + Session().Get(&SessionTexts::loginCaptchaId);
-  model.SetText(kMain, "编辑框_登陆账号", PlatformSim::kDemoName);
-  model.SetText(kMain, "编辑框_登陆密码", PlatformSim::kDemoPassword);
-  model.SetText(kMain, "编辑框_登陆验证码", SendConnectionRequest(read).body);
-  model.UserClick(kMain, "超级按钮1");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !Session().Token().empty(); }, 20000));
-  ASSERT_TRUE(settled());
+  ASSERT_NO_FATAL_FAILURE(client.Start());
+  ASSERT_NO_FATAL_FAILURE(client.LogIn());
+  FormCatalogue& model = client.model();
+  QtBinding& binding = client.binding();
+  PlatformSim& sim = client.sim;
+  WorkflowContext& shell = client.workflows->Context();
+  auto settled = [&] { return client.WaitSettled(); };
 
   // Numbers of three projects, with their codes, and one recharge.
   std::vector<std::string> ids;
   for (const char* item : {"1001", "1001", "1002", "1003", "1001"}) {
-    ApiEnvelope e = SessionEnvelope("PhoneGet");
-    e.Set("Item_ID", item).Set("Operator_Name", "不限").Set("Provi_Name", "不限");
-    e.Set("City_Name", "不限").Set("Phone_Num_Quy", "");
-    const std::string reply = ApiCall(e, BodyMode::WholeTextEscape);
+    const std::string reply = RentRecord(item);
     ASSERT_EQ(reply.substr(0, 2), "1|") << reply;
     ids.push_back(reply.substr(2, reply.find('|', 2) - 2));
   }
@@ -178,9 +105,6 @@ TEST(RecordPagesOnScreen, FilledFromTheSimulator) {
     model.Close("PictureViewWindow");
   });
   model.UserClick(kMain, "图片框7");
-
-  closer.stop();
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
