@@ -25,12 +25,6 @@ class DockingPageTest : public WorkflowTest {
     WorkflowTest::Install(c);
     InstallDocking(c);
   }
-  void Answer(const std::string& act, FakeReply reply) {
-    platform.Handle(act, [reply](const RecordedRequest&) { return reply; });
-  }
-  void Answer(const std::string& act, const std::string& body) {
-    Answer(act, FakeReply::Text(body));
-  }
   void Click(const char* unit) {
     model->UserClick(kMainWindow, unit);
     Settle();

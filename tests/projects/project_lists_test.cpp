@@ -18,13 +18,6 @@ const std::string kTwoProjects =
 
 class ProjectListTest : public WorkflowTest {
  protected:
-  // The one reply an act gets from now on.
-  void Answer(const std::string& act, FakeReply reply) {
-    platform.Handle(act, [reply](const RecordedRequest&) { return reply; });
-  }
-  void Answer(const std::string& act, const std::string& body) {
-    Answer(act, FakeReply::Text(body));
-  }
   void Install(WorkflowContext& c) override {
     WorkflowTest::Install(c);
     InstallProjects(c);

@@ -36,13 +36,6 @@ class TakeTest : public WorkflowTest {
       polled.push_back({list, record});
     });
   }
-  // The one reply an act gets from now on.
-  void Answer(const std::string& act, FakeReply reply) {
-    platform.Handle(act, [reply](const RecordedRequest&) { return reply; });
-  }
-  void Answer(const std::string& act, const std::string& body) {
-    Answer(act, FakeReply::Text(body));
-  }
   // Replies in order, the last one repeated.
   void AnswerInTurn(const std::string& act, std::vector<FakeReply> replies) {
     auto next = std::make_shared<std::size_t>(0);

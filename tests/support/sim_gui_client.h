@@ -22,21 +22,9 @@
 #include "session/config_file.h"
 #include "session/session_state.h"
 #include "session/workflow_context.h"
+#include "support/gui_app.h"
 #include "ui/qt/client_setup.h"
 
-// The one QApplication of a test process, with the client's font.
-inline QApplication& GuiTestApp() {
-  static int argc = 1;
-  static char name[] = "e2e_gui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* a = new QApplication(argc, argv);
-    ApplyClientFont(*a);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return a;
-  }();
-  return *app;
-}
 
 class SimGuiClient {
  public:

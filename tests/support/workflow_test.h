@@ -76,6 +76,14 @@ class WorkflowTest : public ::testing::Test {
     ASSERT_TRUE(window.RunUntil([&] { return context->BusyWorkers() == 0; }));
   }
 
+  // The one reply an act gets from now on.
+  void Answer(const std::string& act, FakeReply reply) {
+    platform.Handle(act, [reply](const RecordedRequest&) { return reply; });
+  }
+  void Answer(const std::string& act, const std::string& body) {
+    Answer(act, FakeReply::Text(body));
+  }
+
   // Replies for an accepted login of user abc with token tok.
   void ScriptAcceptedLogin(const std::string& name = "abc", const std::string& token = "tok") {
     platform.Reply("Login", "[{\"User_Name\":\"" + name + "\",\"User_Token\":\"" + token +

@@ -2,6 +2,7 @@
 // offscreen platform.
 #pragma once
 
+#include "support/gui_app.h"
 #include "ui/qt/client_setup.h"
 
 #include <QApplication>
@@ -11,18 +12,7 @@
 #include <functional>
 #include <memory>
 
-inline QApplication& TestApp() {
-  static int argc = 1;
-  static char name[] = "ui_qt_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* a = new QApplication(argc, argv);
-    ApplyClientFont(*a);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return a;
-  }();
-  return *app;
-}
+inline QApplication& TestApp() { return GuiTestApp(); }
 
 // Processes events until `condition` holds or five seconds pass.
 inline bool WaitFor(const std::function<bool()>& condition, int ms = 5000) {
