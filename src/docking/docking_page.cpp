@@ -38,15 +38,15 @@ std::string SuppliersText(std::string_view count) {
 
 DockingList::DockingList(WorkflowContext& context) {
   WorkflowContext& c = context;
-  records::PagedViewSpec spec;
-  spec.window = kMain;
-  spec.grid = kGrid;
-  spec.previous = kPreviousButton;
-  spec.next = kNextButton;
-  spec.act = "PagDockingUser";
-  spec.mode = BodyMode::PlainBody;
-  spec.onWorker = true;
-  spec.columns = [](const JsonDocument& rows, int index) {
+  records::PagedViewLayout layout;
+  layout.window = kMain;
+  layout.grid = kGrid;
+  layout.previous = kPreviousButton;
+  layout.next = kNextButton;
+  layout.act = "PagDockingUser";
+  layout.mode = BodyMode::PlainBody;
+  layout.onWorker = true;
+  layout.columns = [](const JsonDocument& rows, int index) {
     auto field = [&](std::string_view name) { return records::ElementField(rows, index, name); };
     // Columns 1 to 7: the tick box of column 1 is written below, column 4 waits for its count.
     return std::vector<std::string>{"",
@@ -57,7 +57,7 @@ DockingList::DockingList(WorkflowContext& context) {
                                     SuppliersText(field("Docking_Ccount")),
                                     field("Docking_CreateType")};
   };
-  spec.ticks = [&c](GridFiller& fill, const JsonDocument& rows, int index) {
+  layout.ticks = [&c](GridFiller& fill, const JsonDocument& rows, int index) {
     auto field = [&](std::string_view name) { return records::ElementField(rows, index, name); };
     const int row = index + 1;
     fill.WriteTick(row, kDisabledColumn, DisabledTick(field("Docking_IsDel")));
@@ -66,7 +66,7 @@ DockingList::DockingList(WorkflowContext& context) {
     // listing goes on with the rows below.
     projects::StartDockingCardCount(c, row);
   };
-  view_ = records::PagedView::Create(context, std::move(spec));
+  view_ = records::PagedView::Create(context, std::move(layout));
 }
 
 void DockingList::Refresh() {

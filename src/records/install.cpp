@@ -13,10 +13,10 @@ namespace sms::records {
 
 namespace {
 
-void AttachStatistics(WorkflowContext& context, StatisticsSpec spec) {
+void AttachStatistics(WorkflowContext& context, StatisticsLayout layout) {
   // Each press takes a ticket; a fill that sees a newer ticket stops writing.
   auto latest = std::make_shared<std::atomic<std::uint64_t>>(0);
-  auto shared = std::make_shared<const StatisticsSpec>(std::move(spec));
+  auto shared = std::make_shared<const StatisticsLayout>(std::move(layout));
   context.On(shared->window, shared->button, EventKind::Click, [&context, shared, latest] {
     const std::uint64_t ticket = ++*latest;
     RunStatistics(context.model, *shared, [&latest = *latest, ticket] { return latest != ticket; });

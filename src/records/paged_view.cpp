@@ -51,12 +51,12 @@ std::string ElementField(const JsonDocument& rows, int index, std::string_view f
   return rows.GetText(path);
 }
 
-std::shared_ptr<PagedView> PagedView::Create(WorkflowContext& context, PagedViewSpec spec) {
-  return std::shared_ptr<PagedView>(new PagedView(context, std::move(spec)));
+std::shared_ptr<PagedView> PagedView::Create(WorkflowContext& context, PagedViewLayout layout) {
+  return std::shared_ptr<PagedView>(new PagedView(context, std::move(layout)));
 }
 
-PagedView::PagedView(WorkflowContext& context, PagedViewSpec spec)
-    : context_(context), spec_(std::move(spec)) {}
+PagedView::PagedView(WorkflowContext& context, PagedViewLayout layout)
+    : context_(context), layout_(std::move(layout)) {}
 
 int PagedView::CurrentPage() const {
   std::lock_guard<std::mutex> hold(lock_);
@@ -103,17 +103,17 @@ void PagedView::Request(int page) {
     ticket = ++latest_;
   }
   FormCatalogue& model = context_.model;
-  auto envelope = std::make_shared<ApiEnvelope>(SessionEnvelope(spec_.act));
+  auto envelope = std::make_shared<ApiEnvelope>(SessionEnvelope(layout_.act));
   envelope->Set("curPage", std::to_string(page)).Set("sizes", kPageSize);
-  if (spec_.filters) spec_.filters(model, *envelope);
+  if (layout_.filters) layout_.filters(model, *envelope);
 
-  if (!spec_.onWorker) {
-    Apply(CallPlatform(model, *envelope, spec_.mode), page, ticket);
+  if (!layout_.onWorker) {
+    Apply(CallPlatform(model, *envelope, layout_.mode), page, ticket);
     return;
   }
   std::shared_ptr<PagedView> self = shared_from_this();
   context_.Spawn([self, envelope, page, ticket] {
-    self->Apply(ApiCall(*envelope, self->spec_.mode), page, ticket);
+    self->Apply(ApiCall(*envelope, self->layout_.mode), page, ticket);
   });
 }
 
@@ -122,7 +122,7 @@ void PagedView::Apply(const std::string& reply, int page, std::uint64_t ticket) 
   // Workers fill one at a time. The window thread never takes this lock: while it fills it
   // yields to input, and a press handled there may start a newer fill of the same grid.
   std::unique_lock<std::mutex> filling(fill_, std::defer_lock);
-  if (spec_.onWorker) filling.lock();
+  if (layout_.onWorker) filling.lock();
   int count;
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -140,32 +140,32 @@ void PagedView::Apply(const std::string& reply, int page, std::uint64_t ticket) 
   JsonDocument rows;
   const int n = rows.Parse(split.arrayText) ? rows.Count("") : 0;
   {
-    GridFiller fill(model, spec_.window, spec_.grid, n);
+    GridFiller fill(model, layout_.window, layout_.grid, n);
     for (int i = 0; i < n; ++i) {
       // A newer request took over the grid (a press handled while this fill yielded): leave
       // the rest to it.
       if (Stale(ticket)) return;
       std::vector<std::string> texts{std::to_string(i + 1)};
-      if (spec_.columns) {
-        std::vector<std::string> rest = spec_.columns(rows, i);
+      if (layout_.columns) {
+        std::vector<std::string> rest = layout_.columns(rows, i);
         texts.insert(texts.end(), std::make_move_iterator(rest.begin()),
                      std::make_move_iterator(rest.end()));
       }
       fill.WriteRow(i + 1, texts);
-      if (spec_.ticks) spec_.ticks(fill, rows, i);
+      if (layout_.ticks) layout_.ticks(fill, rows, i);
     }
   }
   if (Stale(ticket)) return;
-  model.SetEnabled(spec_.window, spec_.previous, page > 1);
-  model.SetEnabled(spec_.window, spec_.next, page < count);
+  model.SetEnabled(layout_.window, layout_.previous, page > 1);
+  model.SetEnabled(layout_.window, layout_.next, page < count);
 }
 
 void AttachPagedView(WorkflowContext& context, const std::shared_ptr<PagedView>& view,
                      std::string_view queryButton) {
-  const PagedViewSpec& spec = view->Spec();
-  context.On(spec.window, queryButton, EventKind::Click, [view] { view->Query(); });
-  context.On(spec.window, spec.previous, EventKind::Click, [view] { view->Previous(); });
-  context.On(spec.window, spec.next, EventKind::Click, [view] { view->Next(); });
+  const PagedViewLayout& layout = view->Layout();
+  context.On(layout.window, queryButton, EventKind::Click, [view] { view->Query(); });
+  context.On(layout.window, layout.previous, EventKind::Click, [view] { view->Previous(); });
+  context.On(layout.window, layout.next, EventKind::Click, [view] { view->Next(); });
 }
 
 }  // namespace sms::records

@@ -1,7 +1,7 @@
 #pragma once
 // One mechanism behind every grid that shows the platform's records twenty at a time: the
 // number, funds and blacklist pages, the recharge records window and (later) the docking list.
-// A view is described by a small PagedViewSpec; the paging, the reply split, the grid fill and
+// A view is described by a small PagedViewLayout; the paging, the reply split, the grid fill and
 // the button states are the same for all of them.
 #include <cstdint>
 #include <functional>
@@ -39,7 +39,7 @@ PagedReply SplitPagedReply(std::string_view reply);
 std::string ElementField(const JsonDocument& rows, int index, std::string_view field);
 
 // What tells one paged view from another.
-struct PagedViewSpec {
+struct PagedViewLayout {
   std::string window;
   std::string grid;
   std::string previous;
@@ -60,11 +60,11 @@ struct PagedViewSpec {
 
 class PagedView : public std::enable_shared_from_this<PagedView> {
  public:
-  static std::shared_ptr<PagedView> Create(WorkflowContext& context, PagedViewSpec spec);
+  static std::shared_ptr<PagedView> Create(WorkflowContext& context, PagedViewLayout layout);
   PagedView(const PagedView&) = delete;
   PagedView& operator=(const PagedView&) = delete;
 
-  const PagedViewSpec& Spec() const { return spec_; }
+  const PagedViewLayout& Layout() const { return layout_; }
 
   // The query (and refresh) button: page 1.
   void Query();
@@ -79,13 +79,13 @@ class PagedView : public std::enable_shared_from_this<PagedView> {
   int PageCount() const;
 
  private:
-  PagedView(WorkflowContext& context, PagedViewSpec spec);
+  PagedView(WorkflowContext& context, PagedViewLayout layout);
   void Request(int page);
   void Apply(const std::string& reply, int page, std::uint64_t ticket);
   bool Stale(std::uint64_t ticket) const;
 
   WorkflowContext& context_;
-  const PagedViewSpec spec_;
+  const PagedViewLayout layout_;
 
   mutable std::mutex lock_;
   int current_ = 0;

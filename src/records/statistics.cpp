@@ -73,13 +73,13 @@ std::string DatePart(std::string_view dateTime) {
   return std::string(dateTime.substr(0, blank));
 }
 
-void RunStatistics(FormCatalogue& model, const StatisticsSpec& spec,
+void RunStatistics(FormCatalogue& model, const StatisticsLayout& layout,
                    const std::function<bool()>& superseded) {
-  ApiEnvelope envelope = SessionEnvelope(spec.act);
-  envelope.Set(spec.startField, DatePart(PickerDateTime(model, spec.window, spec.startPicker)));
-  envelope.Set(spec.endField, DatePart(PickerDateTime(model, spec.window, spec.endPicker)));
-  envelope.Set("Item_Name", TextWithoutHint(model, spec.window, spec.nameBox));
-  envelope.Set("Item_ID", TextWithoutHint(model, spec.window, spec.idBox));
+  ApiEnvelope envelope = SessionEnvelope(layout.act);
+  envelope.Set(layout.startField, DatePart(PickerDateTime(model, layout.window, layout.startPicker)));
+  envelope.Set(layout.endField, DatePart(PickerDateTime(model, layout.window, layout.endPicker)));
+  envelope.Set("Item_Name", TextWithoutHint(model, layout.window, layout.nameBox));
+  envelope.Set("Item_ID", TextWithoutHint(model, layout.window, layout.idBox));
   const std::string reply = CallPlatform(model, envelope, BodyMode::WholeTextEscape);
   if (superseded && superseded()) return;
 
@@ -88,13 +88,13 @@ void RunStatistics(FormCatalogue& model, const StatisticsSpec& spec,
   std::int64_t counts[3] = {0, 0, 0};
   double amounts[3] = {0, 0, 0};
   {
-    GridFiller fill(model, spec.window, spec.grid, n, 1);
+    GridFiller fill(model, layout.window, layout.grid, n, 1);
     for (int i = 0; i < n; ++i) {
       if (superseded && superseded()) return;
       std::vector<std::string> texts{
-          DatePart(ElementField(rows, i, spec.dateField)),
+          DatePart(ElementField(rows, i, layout.dateField)),
           ProjectCellText(ElementField(rows, i, "Item_ID"), ElementField(rows, i, "Item_Name"))};
-      if (spec.funds) {
+      if (layout.funds) {
         const std::string income = ElementField(rows, i, "UFunds_Price0");
         const std::string spending = ElementField(rows, i, "UFunds_Price1");
         // The total difference is the sum of the differences as the rows show them.
@@ -119,9 +119,9 @@ void RunStatistics(FormCatalogue& model, const StatisticsSpec& spec,
 
   std::vector<std::string> totals{"", kTotalsCaption};
   for (int k = 0; k < 3; ++k)
-    totals.push_back(spec.funds ? FourDecimals(amounts[k]) : std::to_string(counts[k]));
-  model.SetRowTexts(spec.window, spec.grid, 1, totals, kTotalsBack);
-  model.PaintTextColor(spec.window, spec.grid, 1, 0, 1, model.ColumnCount(spec.window, spec.grid),
+    totals.push_back(layout.funds ? FourDecimals(amounts[k]) : std::to_string(counts[k]));
+  model.SetRowTexts(layout.window, layout.grid, 1, totals, kTotalsBack);
+  model.PaintTextColor(layout.window, layout.grid, 1, 0, 1, model.ColumnCount(layout.window, layout.grid),
                        kTotalsText);
 }
 

@@ -17,7 +17,7 @@ inline constexpr Color kTotalsBack = 0xE4A869;
 inline constexpr Color kTotalsText = 0xFFFFFF;
 inline constexpr const char* kTotalsCaption = "本页合计：";
 
-struct StatisticsSpec {
+struct StatisticsLayout {
   std::string window;
   std::string grid;
   std::string button;
@@ -34,7 +34,7 @@ struct StatisticsSpec {
 // Runs one statistics query on the calling thread and fills the grid with its reply. The fill
 // stops as soon as `superseded` says a newer query of the same view has taken over the grid
 // (a press handled while this fill yielded to input).
-void RunStatistics(FormCatalogue& model, const StatisticsSpec& spec,
+void RunStatistics(FormCatalogue& model, const StatisticsLayout& layout,
                    const std::function<bool()>& superseded = {});
 
 // Value rounded to four decimals, written with exactly four, "-" only for values that stay

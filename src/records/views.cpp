@@ -27,8 +27,8 @@ std::string PickerDateTime(const FormCatalogue& model, std::string_view window,
   return FormatDateTime(model.DateValue(window, picker), 1, 0);
 }
 
-PagedViewSpec NumberRecordsView() {
-  PagedViewSpec s;
+PagedViewLayout NumberRecordsView() {
+  PagedViewLayout s;
   s.window = kMain;
   s.grid = "高级表格6";
   s.previous = "超级按钮15";
@@ -58,8 +58,8 @@ PagedViewSpec NumberRecordsView() {
   return s;
 }
 
-PagedViewSpec FundsRecordsView() {
-  PagedViewSpec s;
+PagedViewLayout FundsRecordsView() {
+  PagedViewLayout s;
   s.window = kMain;
   s.grid = "高级表格8";
   s.previous = "超级按钮21";
@@ -86,8 +86,8 @@ PagedViewSpec FundsRecordsView() {
   return s;
 }
 
-PagedViewSpec BlacklistView() {
-  PagedViewSpec s;
+PagedViewLayout BlacklistView() {
+  PagedViewLayout s;
   s.window = kMain;
   s.grid = "高级表格2";
   s.previous = "超级按钮25";
@@ -105,8 +105,8 @@ PagedViewSpec BlacklistView() {
   return s;
 }
 
-PagedViewSpec RechargeRecordsView() {
-  PagedViewSpec s;
+PagedViewLayout RechargeRecordsView() {
+  PagedViewLayout s;
   s.window = kRechargeWindow;
   s.grid = "高级表格1";
   s.previous = "超级按钮10";
@@ -122,8 +122,8 @@ PagedViewSpec RechargeRecordsView() {
   return s;
 }
 
-StatisticsSpec NumberStatistics() {
-  StatisticsSpec s;
+StatisticsLayout NumberStatistics() {
+  StatisticsLayout s;
   s.window = kMain;
   s.grid = "高级表格7";
   s.button = "超级按钮18";
@@ -138,8 +138,8 @@ StatisticsSpec NumberStatistics() {
   return s;
 }
 
-StatisticsSpec FundsStatistics() {
-  StatisticsSpec s;
+StatisticsLayout FundsStatistics() {
+  StatisticsLayout s;
   s.window = kMain;
   s.grid = "高级表格9";
   s.button = "超级按钮23";

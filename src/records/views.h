@@ -18,13 +18,13 @@ inline constexpr const char* kRechargeClose = "超级按钮3";
 inline constexpr const char* kExportButton = "超级按钮17";
 inline constexpr const char* kExportText = "请移至到网页版导出数据";
 
-PagedViewSpec NumberRecordsView();    // PagMyPhone, window thread
-PagedViewSpec FundsRecordsView();     // PagMyFunds, a worker per request
-PagedViewSpec BlacklistView();        // PagMyBlack, a worker per request
-PagedViewSpec RechargeRecordsView();  // PagRecharge, a worker per request
+PagedViewLayout NumberRecordsView();    // PagMyPhone, window thread
+PagedViewLayout FundsRecordsView();     // PagMyFunds, a worker per request
+PagedViewLayout BlacklistView();        // PagMyBlack, a worker per request
+PagedViewLayout RechargeRecordsView();  // PagRecharge, a worker per request
 
-StatisticsSpec NumberStatistics();  // PagMyPhoneDayCount
-StatisticsSpec FundsStatistics();   // PagMyFundsCount
+StatisticsLayout NumberStatistics();  // PagMyPhoneDayCount
+StatisticsLayout FundsStatistics();   // PagMyFundsCount
 
 // A picker's value as the platform takes it: "yyyy-MM-dd hh:mm:ss".
 std::string PickerDateTime(const FormCatalogue& model, std::string_view window,
