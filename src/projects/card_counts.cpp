@@ -8,6 +8,8 @@
 #include "ui/model.h"
 #include "util/row_lock.h"
 
+using namespace sms::util;
+
 using namespace sms::text;
 
 namespace sms::projects {

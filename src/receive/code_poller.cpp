@@ -14,6 +14,8 @@
 #include "ui/model.h"
 #include "util/row_lock.h"
 
+using namespace sms::util;
+
 namespace sms::receive {
 namespace {
 

@@ -15,6 +15,8 @@
 #include "ui/model.h"
 #include "util/worker_thread.h"
 
+using namespace sms::util;
+
 using namespace sms::text;
 
 namespace sms::receive {

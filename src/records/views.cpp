@@ -6,6 +6,8 @@
 #include "ui/model.h"
 #include "util/date_time.h"
 
+using namespace sms::util;
+
 namespace sms::records {
 
 namespace {

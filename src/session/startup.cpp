@@ -16,6 +16,8 @@
 #include "ui/model.h"
 #include "util/date_time.h"
 
+using namespace sms::util;
+
 using namespace sms::session::units;
 
 namespace {

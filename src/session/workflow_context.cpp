@@ -5,6 +5,8 @@
 #include "session/session_state.h"
 #include "util/worker_thread.h"
 
+using namespace sms::util;
+
 namespace {
 
 // Closes the open dialogs first, innermost first, so every modal loop waiting on them returns,

@@ -38,7 +38,7 @@ class WorkflowContext : public std::enable_shared_from_this<WorkflowContext> {
   const ConfigFile config;
   const std::function<void()> quit;
   // Started at start-up, stopped when the context goes; it gets no work.
-  ThreadPool pool;
+  sms::util::ThreadPool pool;
 
   // The logged-in user, as the platform knows him (empty before login).
   std::string Token() const;

@@ -4,6 +4,8 @@
 
 #include "util/window_thread_hooks.h"
 
+using namespace sms::util;
+
 void InstallWindowThreadHooks(WindowThread& thread) {
   WindowThreadHooks hooks;
   hooks.isWindowThread = [&thread] { return thread.IsCurrent(); };

@@ -3,6 +3,8 @@
 #include "support/records_fixture.h"
 #include "util/date_time.h"
 
+using namespace sms::util;
+
 namespace {
 
 using sms::records::FourDecimals;

@@ -4,6 +4,8 @@
 #include "support/wait_until.h"
 #include "util/date_time.h"
 
+using namespace sms::util;
+
 namespace {
 
 struct ViewCase {

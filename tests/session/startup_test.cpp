@@ -9,6 +9,8 @@
 #include "support/workflow_test.h"
 #include "util/date_time.h"
 
+using namespace sms::util;
+
 namespace {
 
 std::string Param(const std::string& key, const std::string& value) {

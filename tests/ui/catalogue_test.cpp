@@ -12,6 +12,8 @@
 #include "ui/pictures.h"
 #include "util/date_time.h"
 
+using namespace sms::util;
+
 namespace {
 
 // Page areas start below the tab bar; the catalogue lays pages out for a bar of this height.

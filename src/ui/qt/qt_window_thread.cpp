@@ -7,6 +7,8 @@
 
 #include "util/window_thread_hooks.h"
 
+using namespace sms::util;
+
 namespace {
 // Longer than this without an event-loop turn and a long fill lets the window catch up.
 constexpr qint64 kFrameMs = 16;
