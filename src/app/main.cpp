@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace sms::net;
+
 constexpr const char* kMain = "MainWindow";
 
 int main(int argc, char** argv) {

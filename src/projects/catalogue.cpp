@@ -14,6 +14,8 @@
 
 using namespace sms::text;
 
+using namespace sms::net;
+
 namespace sms::projects {
 namespace {
 

@@ -13,6 +13,8 @@
 
 using namespace sms::text;
 
+using namespace sms::net;
+
 namespace {
 
 std::mutex g_endpointMutex;

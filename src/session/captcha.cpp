@@ -8,6 +8,8 @@
 #include "session/units.h"
 #include "ui/model.h"
 
+using namespace sms::net;
+
 void FetchCaptcha(FormCatalogue& model, CaptchaKind kind) {
   const std::string id = NewCaptchaId();
   const bool login = kind == CaptchaKind::Login;

@@ -14,6 +14,8 @@
 
 #include "net/gbk.h"
 
+using namespace sms::net;
+
 namespace {
 
 std::string TrimBlanks(const std::string& s) {

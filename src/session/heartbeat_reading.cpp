@@ -4,6 +4,8 @@
 
 using namespace sms::text;
 
+using namespace sms::net;
+
 HeartbeatReading ReadHeartbeat(const std::string& reply) {
   HeartbeatReading reading;
   if (TextLeftOf(reply, "|") == "0") {

@@ -17,6 +17,8 @@ using namespace sms::text;
 
 using namespace sms::session::units;
 
+using namespace sms::net;
+
 namespace {
 
 // The first check that fails, or the empty text.

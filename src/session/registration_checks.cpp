@@ -6,6 +6,8 @@
 
 using namespace sms::text;
 
+using namespace sms::net;
+
 std::string WithoutBlanks(const std::string& text) {
   return Replace(text, " ");
 }

@@ -20,6 +20,8 @@ using namespace sms::util;
 
 using namespace sms::session::units;
 
+using namespace sms::net;
+
 namespace {
 
 void RestoreCredentials(WorkflowContext& c) {

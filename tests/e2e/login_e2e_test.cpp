@@ -17,6 +17,8 @@
 #include "ui/hints.h"
 #include "ui/model.h"
 
+using namespace sms::net;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

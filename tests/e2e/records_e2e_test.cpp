@@ -20,6 +20,8 @@
 #include "support/unknown_names.h"
 #include "ui/model.h"
 
+using namespace sms::net;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

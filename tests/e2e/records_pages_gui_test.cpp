@@ -19,6 +19,8 @@
 #include "ui/qt/client_setup.h"
 #include "ui/qt/widgets.h"
 
+using namespace sms::net;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

@@ -19,6 +19,8 @@
 #include "support/unknown_names.h"
 #include "ui/model.h"
 
+using namespace sms::net;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

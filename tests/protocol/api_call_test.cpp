@@ -10,6 +10,8 @@
 #include "net/gbk.h"
 #include "support/fake_platform.h"
 
+using namespace sms::net;
+
 namespace {
 
 TEST(ApiEnvelopeTest, HeartbeatEnvelopeIsTokenNameActWithoutBlanks) {

@@ -9,6 +9,8 @@
 
 #include "net/gbk.h"
 
+using namespace sms::net;
+
 namespace {
 
 struct ReadCase {

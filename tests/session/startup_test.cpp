@@ -11,6 +11,8 @@
 
 using namespace sms::util;
 
+using namespace sms::net;
+
 namespace {
 
 std::string Param(const std::string& key, const std::string& value) {

@@ -11,6 +11,8 @@
 #include "protocol/password_cipher.h"
 #include "sim_test_client.h"
 
+using namespace sms::net;
+
 using nlohmann::json;
 
 namespace {
