@@ -11,6 +11,8 @@
 #include "ui/grid_setup.h"
 #include "ui/model.h"
 
+using namespace sms::script;
+
 namespace sms::docking {
 
 namespace {

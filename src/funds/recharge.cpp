@@ -5,6 +5,8 @@
 #include "ui/hints.h"
 #include "ui/model.h"
 
+using namespace sms::script;
+
 namespace sms::funds {
 
 void ConfirmRecharge(FormCatalogue& model) {

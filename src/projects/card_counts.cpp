@@ -12,6 +12,8 @@ using namespace sms::util;
 
 using namespace sms::text;
 
+using namespace sms::script;
+
 namespace sms::projects {
 
 void RefreshDockingCardCount(FormCatalogue& m, int row) {

@@ -16,6 +16,8 @@
 
 using namespace sms::text;
 
+using namespace sms::script;
+
 namespace sms::projects {
 namespace {
 

@@ -15,6 +15,8 @@ using namespace sms::text;
 
 using namespace sms::net;
 
+using namespace sms::script;
+
 namespace {
 
 std::mutex g_endpointMutex;

@@ -35,11 +35,11 @@ class ApiEnvelope {
 
   // The JSON text, without blanks between tokens.
   std::string ToText() const;
-  JsonDocument& Document() { return doc_; }
-  const JsonDocument& Document() const { return doc_; }
+  sms::script::JsonDocument& Document() { return doc_; }
+  const sms::script::JsonDocument& Document() const { return doc_; }
 
  private:
-  JsonDocument doc_;
+  sms::script::JsonDocument doc_;
 };
 
 // Process-wide endpoint URL, e.g. "http://host/yui.ashx". Thread-safe.

@@ -16,6 +16,8 @@
 
 using namespace sms::util;
 
+using namespace sms::script;
+
 namespace sms::receive {
 namespace {
 

@@ -13,6 +13,8 @@
 #include "session/workflow_context.h"
 #include "ui/model.h"
 
+using namespace sms::script;
+
 namespace sms::receive {
 namespace {
 

@@ -19,6 +19,8 @@ using namespace sms::util;
 
 using namespace sms::text;
 
+using namespace sms::script;
+
 namespace sms::receive {
 namespace {
 

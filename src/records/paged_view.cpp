@@ -9,6 +9,8 @@
 #include "ui/grid_setup.h"
 #include "ui/model.h"
 
+using namespace sms::script;
+
 namespace sms::records {
 
 namespace {

@@ -13,6 +13,8 @@
 #include "ui/hints.h"
 #include "ui/model.h"
 
+using namespace sms::script;
+
 namespace sms::records {
 
 std::string FourDecimals(double value) {

@@ -8,6 +8,8 @@
 
 using namespace sms::util;
 
+using namespace sms::script;
+
 namespace sms::records {
 
 namespace {

@@ -18,6 +18,8 @@ using namespace sms::text;
 
 using namespace sms::session::units;
 
+using namespace sms::script;
+
 namespace {
 
 // The eight boxes whose blanks registration removes, in the order it removes them.

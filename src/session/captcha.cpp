@@ -10,6 +10,8 @@
 
 using namespace sms::net;
 
+using namespace sms::script;
+
 void FetchCaptcha(FormCatalogue& model, CaptchaKind kind) {
   const std::string id = NewCaptchaId();
   const bool login = kind == CaptchaKind::Login;

@@ -13,6 +13,8 @@
 
 using namespace sms::session::units;
 
+using namespace sms::script;
+
 namespace {
 
 // Left to right; each unit starts 5 pixels after the one before it.

@@ -19,6 +19,8 @@ using namespace sms::session::units;
 
 using namespace sms::net;
 
+using namespace sms::script;
+
 namespace {
 
 // The first check that fails, or the empty text.

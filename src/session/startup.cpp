@@ -22,6 +22,8 @@ using namespace sms::session::units;
 
 using namespace sms::net;
 
+using namespace sms::script;
+
 namespace {
 
 void RestoreCredentials(WorkflowContext& c) {

@@ -21,6 +21,8 @@
 #include "support/unknown_names.h"
 #include "ui/model.h"
 
+using namespace sms::script;
+
 namespace {
 
 using namespace sms::receive;

@@ -20,6 +20,8 @@
 #include "session/workflow_context.h"
 #include "ui/qt/client_setup.h"
 
+using namespace sms::script;
+
 namespace {
 
 using namespace sms::receive;

@@ -22,6 +22,8 @@
 
 using namespace sms::net;
 
+using namespace sms::script;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

@@ -21,6 +21,8 @@
 
 using namespace sms::net;
 
+using namespace sms::script;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

@@ -12,6 +12,8 @@
 
 using namespace sms::net;
 
+using namespace sms::script;
+
 namespace {
 
 TEST(ApiEnvelopeTest, HeartbeatEnvelopeIsTokenNameActWithoutBlanks) {

@@ -13,6 +13,8 @@
 
 using namespace sms::net;
 
+using namespace sms::script;
+
 using nlohmann::json;
 
 namespace {
