@@ -4,6 +4,8 @@
 #include "session/requests.h"
 #include "ui/model.h"
 
+using namespace sms::protocol;
+
 namespace sms::apply {
 
 namespace {

@@ -14,6 +14,8 @@
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 namespace sms::funds {
 
 namespace {

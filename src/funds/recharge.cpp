@@ -7,6 +7,8 @@
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 namespace sms::funds {
 
 void ConfirmRecharge(FormCatalogue& model) {

@@ -14,6 +14,8 @@ using namespace sms::text;
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 namespace sms::projects {
 
 void RefreshDockingCardCount(FormCatalogue& m, int row) {

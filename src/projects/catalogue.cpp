@@ -18,6 +18,8 @@ using namespace sms::net;
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 namespace sms::projects {
 namespace {
 

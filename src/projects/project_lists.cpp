@@ -18,6 +18,8 @@ using namespace sms::text;
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 namespace sms::projects {
 namespace {
 

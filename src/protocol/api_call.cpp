@@ -17,6 +17,8 @@ using namespace sms::net;
 
 using namespace sms::script;
 
+namespace sms::protocol {
+
 namespace {
 
 std::mutex g_endpointMutex;
@@ -159,3 +161,5 @@ std::string ReplyStatus(std::string_view reply) {
 std::string ReplyMessage(std::string_view reply) {
   return TextRightOf(reply, "|");
 }
+
+}  // namespace sms::protocol

@@ -14,6 +14,8 @@
 
 #include "script/json_document.h"
 
+namespace sms::protocol {
+
 enum class BodyMode {
   WholeTextEscape,  // the whole JSON text through PlatformEscape, "%20" back to blanks
   FieldEscape,      // the caller escaped the fields it names; the JSON text goes as GBK bytes
@@ -73,3 +75,5 @@ inline constexpr const char* kApiExtraHeaders =
 // the last "|"; both empty when the reply has no "|".
 std::string ReplyStatus(std::string_view reply);
 std::string ReplyMessage(std::string_view reply);
+
+}  // namespace sms::protocol

@@ -18,6 +18,8 @@ using namespace sms::util;
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 namespace sms::receive {
 namespace {
 

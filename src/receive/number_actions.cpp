@@ -13,6 +13,8 @@
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 namespace sms::receive {
 namespace {
 

@@ -15,6 +15,8 @@
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 namespace sms::receive {
 namespace {
 

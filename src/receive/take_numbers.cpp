@@ -21,6 +21,8 @@ using namespace sms::text;
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 namespace sms::receive {
 namespace {
 

@@ -19,6 +19,8 @@ class WorkflowContext;
 
 namespace sms::records {
 
+using sms::protocol::ApiEnvelope;
+using sms::protocol::BodyMode;
 using sms::script::JsonDocument;
 
 // Records per page; the platform is always asked for this many.

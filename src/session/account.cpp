@@ -20,6 +20,8 @@ using namespace sms::session::units;
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 namespace {
 
 // The eight boxes whose blanks registration removes, in the order it removes them.

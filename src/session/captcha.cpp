@@ -12,6 +12,8 @@ using namespace sms::net;
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 void FetchCaptcha(FormCatalogue& model, CaptchaKind kind) {
   const std::string id = NewCaptchaId();
   const bool login = kind == CaptchaKind::Login;

@@ -15,6 +15,8 @@ using namespace sms::session::units;
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 namespace {
 
 // Left to right; each unit starts 5 pixels after the one before it.

@@ -21,6 +21,8 @@ using namespace sms::net;
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 namespace {
 
 // The first check that fails, or the empty text.

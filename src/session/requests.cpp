@@ -3,6 +3,8 @@
 #include "session/session_state.h"
 #include "ui/model.h"
 
+using namespace sms::protocol;
+
 ApiEnvelope SessionEnvelope(std::string_view act) {
   SessionTexts s = Session().Snapshot();
   return ApiEnvelope(s.token, s.userName, act);

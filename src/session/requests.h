@@ -14,12 +14,13 @@ inline constexpr const char* kNoAnswerText = "平台没有响应，请检查网�
 inline constexpr const char* kNoBrowserText = "无法打开浏览器，请手动访问：";
 
 // Token, Name and act of the logged-in session: the head of almost every envelope.
-ApiEnvelope SessionEnvelope(std::string_view act);
+sms::protocol::ApiEnvelope SessionEnvelope(std::string_view act);
 
 // ApiCall for a handler. On the window thread the window keeps drawing and running its timers
 // while the request is under way, but takes no input until the reply is there; on a worker it
 // is a plain ApiCall.
-std::string CallPlatform(FormCatalogue& model, const ApiEnvelope& envelope, BodyMode mode);
+std::string CallPlatform(FormCatalogue& model, const sms::protocol::ApiEnvelope& envelope,
+                         sms::protocol::BodyMode mode);
 std::string CallPlatformRaw(FormCatalogue& model, std::string_view body);
 
 // The message to show for a reply: the platform's own message (the text after the last "|"),

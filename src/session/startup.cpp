@@ -24,6 +24,8 @@ using namespace sms::net;
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 namespace {
 
 void RestoreCredentials(WorkflowContext& c) {

@@ -23,6 +23,8 @@
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 namespace {
 
 using namespace sms::receive;

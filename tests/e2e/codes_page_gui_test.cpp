@@ -22,6 +22,8 @@
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 namespace {
 
 using namespace sms::receive;

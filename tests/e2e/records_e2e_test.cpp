@@ -24,6 +24,8 @@ using namespace sms::net;
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

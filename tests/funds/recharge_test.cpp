@@ -5,6 +5,8 @@
 #include "support/wait_until.h"
 #include "ui/model.h"
 
+using namespace sms::protocol;
+
 namespace {
 
 class RechargeTest : public RecordsTest {

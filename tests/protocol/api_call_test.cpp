@@ -14,6 +14,8 @@ using namespace sms::net;
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 namespace {
 
 TEST(ApiEnvelopeTest, HeartbeatEnvelopeIsTokenNameActWithoutBlanks) {

@@ -5,6 +5,8 @@
 
 using namespace sms::util;
 
+using namespace sms::protocol;
+
 namespace {
 
 using sms::records::FourDecimals;

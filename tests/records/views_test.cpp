@@ -6,6 +6,8 @@
 
 using namespace sms::util;
 
+using namespace sms::protocol;
+
 namespace {
 
 struct ViewCase {

@@ -15,6 +15,8 @@ using namespace sms::net;
 
 using namespace sms::script;
 
+using namespace sms::protocol;
+
 using nlohmann::json;
 
 namespace {
