@@ -27,6 +27,8 @@
 
 using namespace sms::util;
 
+using namespace sms::ui;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

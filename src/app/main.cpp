@@ -11,6 +11,8 @@
 
 using namespace sms::net;
 
+using namespace sms::ui;
+
 constexpr const char* kMain = "MainWindow";
 
 int main(int argc, char** argv) {

@@ -10,6 +10,8 @@
 #include "session/install.h"
 #include "session/workflow_context.h"
 
+using namespace sms::ui;
+
 InstalledWorkflows::InstalledWorkflows(std::shared_ptr<WorkflowContext> context)
     : context_(std::move(context)) {}
 

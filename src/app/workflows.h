@@ -7,7 +7,10 @@
 #include <memory>
 #include <string>
 
+namespace sms::ui {
 class FormCatalogue;
+}  // namespace sms::ui
+
 class WorkflowContext;
 
 struct InstallOptions {
@@ -29,5 +32,5 @@ class InstalledWorkflows {
   std::shared_ptr<WorkflowContext> context_;
 };
 
-std::unique_ptr<InstalledWorkflows> InstallWorkflows(FormCatalogue& model,
+std::unique_ptr<InstalledWorkflows> InstallWorkflows(sms::ui::FormCatalogue& model,
                                                      InstallOptions options = {});

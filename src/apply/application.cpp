@@ -6,6 +6,8 @@
 
 using namespace sms::protocol;
 
+using namespace sms::ui;
+
 namespace sms::apply {
 
 namespace {

@@ -4,6 +4,8 @@
 #include "session/workflow_context.h"
 #include "ui/model.h"
 
+using namespace sms::ui;
+
 namespace sms::apply {
 
 void InstallApply(WorkflowContext& context) {

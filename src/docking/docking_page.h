@@ -5,7 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace sms::ui {
 class FormCatalogue;
+}  // namespace sms::ui
+
 class WorkflowContext;
 
 namespace sms::records {
@@ -13,6 +16,8 @@ class PagedView;
 }
 
 namespace sms::docking {
+
+using sms::ui::FormCatalogue;
 
 inline constexpr const char* kMain = "MainWindow";
 inline constexpr const char* kGrid = "高级表格4";

@@ -6,6 +6,8 @@
 #include "session/workflow_context.h"
 #include "ui/model.h"
 
+using namespace sms::ui;
+
 namespace sms::docking {
 
 void InstallDocking(WorkflowContext& context) {

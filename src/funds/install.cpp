@@ -16,6 +16,8 @@ using namespace sms::script;
 
 using namespace sms::protocol;
 
+using namespace sms::ui;
+
 namespace sms::funds {
 
 namespace {

@@ -9,6 +9,8 @@ using namespace sms::script;
 
 using namespace sms::protocol;
 
+using namespace sms::ui;
+
 namespace sms::funds {
 
 void ConfirmRecharge(FormCatalogue& model) {

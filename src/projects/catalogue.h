@@ -4,10 +4,15 @@
 #include <string>
 #include <string_view>
 
+namespace sms::ui {
 class FormCatalogue;
+}  // namespace sms::ui
+
 class WorkflowContext;
 
 namespace sms::projects {
+
+using sms::ui::FormCatalogue;
 
 // The search button of the favourites page: PagItem with the filters, the grid filled.
 void SearchProjects(FormCatalogue& model);

@@ -23,6 +23,8 @@ using namespace sms::script;
 
 using namespace sms::protocol;
 
+using namespace sms::ui;
+
 namespace sms::receive {
 namespace {
 

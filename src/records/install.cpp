@@ -9,6 +9,8 @@
 #include "ui/grid_setup.h"
 #include "ui/model.h"
 
+using namespace sms::ui;
+
 namespace sms::records {
 
 namespace {

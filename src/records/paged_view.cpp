@@ -11,6 +11,8 @@
 
 using namespace sms::script;
 
+using namespace sms::ui;
+
 namespace sms::records {
 
 namespace {

@@ -13,11 +13,17 @@
 
 #include "protocol/api_call.h"
 
+namespace sms::ui {
 class FormCatalogue;
 class GridFiller;
+}  // namespace sms::ui
+
 class WorkflowContext;
 
 namespace sms::records {
+
+using sms::ui::FormCatalogue;
+using sms::ui::GridFiller;
 
 using sms::protocol::ApiEnvelope;
 using sms::protocol::BodyMode;

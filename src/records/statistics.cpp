@@ -15,6 +15,8 @@
 
 using namespace sms::script;
 
+using namespace sms::ui;
+
 namespace sms::records {
 
 std::string FourDecimals(double value) {

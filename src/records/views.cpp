@@ -10,6 +10,8 @@ using namespace sms::util;
 
 using namespace sms::script;
 
+using namespace sms::ui;
+
 namespace sms::records {
 
 namespace {

@@ -22,6 +22,8 @@ using namespace sms::script;
 
 using namespace sms::protocol;
 
+using namespace sms::ui;
+
 namespace {
 
 // The eight boxes whose blanks registration removes, in the order it removes them.

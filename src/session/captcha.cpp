@@ -14,6 +14,8 @@ using namespace sms::script;
 
 using namespace sms::protocol;
 
+using namespace sms::ui;
+
 void FetchCaptcha(FormCatalogue& model, CaptchaKind kind) {
   const std::string id = NewCaptchaId();
   const bool login = kind == CaptchaKind::Login;

@@ -17,6 +17,8 @@ using namespace sms::script;
 
 using namespace sms::protocol;
 
+using namespace sms::ui;
+
 namespace {
 
 // Left to right; each unit starts 5 pixels after the one before it.

@@ -23,6 +23,8 @@ using namespace sms::script;
 
 using namespace sms::protocol;
 
+using namespace sms::ui;
+
 namespace {
 
 // The first check that fails, or the empty text.

@@ -5,6 +5,8 @@
 
 using namespace sms::protocol;
 
+using namespace sms::ui;
+
 ApiEnvelope SessionEnvelope(std::string_view act) {
   SessionTexts s = Session().Snapshot();
   return ApiEnvelope(s.token, s.userName, act);

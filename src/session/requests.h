@@ -6,7 +6,9 @@
 
 #include "protocol/api_call.h"
 
+namespace sms::ui {
 class FormCatalogue;
+}  // namespace sms::ui
 
 // Said wherever a request got no reply at all, instead of an empty box.
 inline constexpr const char* kNoAnswerText = "平台没有响应，请检查网络后重试";
@@ -19,16 +21,16 @@ sms::protocol::ApiEnvelope SessionEnvelope(std::string_view act);
 // ApiCall for a handler. On the window thread the window keeps drawing and running its timers
 // while the request is under way, but takes no input until the reply is there; on a worker it
 // is a plain ApiCall.
-std::string CallPlatform(FormCatalogue& model, const sms::protocol::ApiEnvelope& envelope,
+std::string CallPlatform(sms::ui::FormCatalogue& model, const sms::protocol::ApiEnvelope& envelope,
                          sms::protocol::BodyMode mode);
-std::string CallPlatformRaw(FormCatalogue& model, std::string_view body);
+std::string CallPlatformRaw(sms::ui::FormCatalogue& model, std::string_view body);
 
 // The message to show for a reply: the platform's own message (the text after the last "|"),
 // or kNoAnswerText when nothing usable came back (no reply, or no "|" in it).
 std::string ReplyMessageOrNoAnswer(std::string_view reply);
 
 // The usual information box captioned "提示", owned by `owner`.
-void Tell(FormCatalogue& model, std::string_view text, std::string_view owner = "MainWindow");
+void Tell(sms::ui::FormCatalogue& model, std::string_view text, std::string_view owner = "MainWindow");
 // Tell(ReplyMessageOrNoAnswer(reply)).
-void TellReply(FormCatalogue& model, std::string_view reply,
+void TellReply(sms::ui::FormCatalogue& model, std::string_view reply,
                std::string_view owner = "MainWindow");

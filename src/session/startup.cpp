@@ -26,6 +26,8 @@ using namespace sms::script;
 
 using namespace sms::protocol;
 
+using namespace sms::ui;
+
 namespace {
 
 void RestoreCredentials(WorkflowContext& c) {

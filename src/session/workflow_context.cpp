@@ -7,6 +7,8 @@
 
 using namespace sms::util;
 
+using namespace sms::ui;
+
 namespace {
 
 // Closes the open dialogs first, innermost first, so every modal loop waiting on them returns,

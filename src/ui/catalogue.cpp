@@ -25,6 +25,8 @@
 
 using namespace sms::util;
 
+namespace sms::ui {
+
 namespace {
 
 constexpr Color kGrey = 0x808080;        // hint and descriptive texts
@@ -799,3 +801,5 @@ std::vector<WindowDecl> BuildCatalogue() {
   windows.push_back(ApplyProjectWindow());
   return windows;
 }
+
+}  // namespace sms::ui

@@ -24,6 +24,8 @@ using namespace sms::script;
 
 using namespace sms::protocol;
 
+using namespace sms::ui;
+
 namespace {
 
 using namespace sms::receive;

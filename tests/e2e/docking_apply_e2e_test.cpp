@@ -20,6 +20,8 @@
 
 using namespace sms::net;
 
+using namespace sms::ui;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

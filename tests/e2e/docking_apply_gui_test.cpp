@@ -26,6 +26,8 @@ using namespace sms::net;
 
 using namespace sms::protocol;
 
+using namespace sms::ui;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

@@ -19,6 +19,8 @@
 
 using namespace sms::net;
 
+using namespace sms::ui;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

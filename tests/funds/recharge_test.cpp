@@ -7,6 +7,8 @@
 
 using namespace sms::protocol;
 
+using namespace sms::ui;
+
 namespace {
 
 class RechargeTest : public RecordsTest {

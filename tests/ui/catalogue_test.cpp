@@ -14,6 +14,8 @@
 
 using namespace sms::util;
 
+using namespace sms::ui;
+
 namespace {
 
 // Page areas start below the tab bar; the catalogue lays pages out for a bar of this height.

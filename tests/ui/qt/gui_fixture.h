@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+using namespace sms::ui;
+
 inline QApplication& TestApp() {
   static int argc = 1;
   static char name[] = "ui_qt_test";
