@@ -12,6 +12,8 @@
 
 using namespace sms::ui;
 
+using namespace sms::session;
+
 InstalledWorkflows::InstalledWorkflows(std::shared_ptr<WorkflowContext> context)
     : context_(std::move(context)) {}
 

@@ -11,7 +11,9 @@ namespace sms::ui {
 class FormCatalogue;
 }  // namespace sms::ui
 
+namespace sms::session {
 class WorkflowContext;
+}  // namespace sms::session
 
 struct InstallOptions {
   // Host of the platform endpoint, optionally with ":port".
@@ -24,12 +26,12 @@ struct InstallOptions {
 
 class InstalledWorkflows {
  public:
-  explicit InstalledWorkflows(std::shared_ptr<WorkflowContext> context);
+  explicit InstalledWorkflows(std::shared_ptr<sms::session::WorkflowContext> context);
   ~InstalledWorkflows();
-  WorkflowContext& Context() { return *context_; }
+  sms::session::WorkflowContext& Context() { return *context_; }
 
  private:
-  std::shared_ptr<WorkflowContext> context_;
+  std::shared_ptr<sms::session::WorkflowContext> context_;
 };
 
 std::unique_ptr<InstalledWorkflows> InstallWorkflows(sms::ui::FormCatalogue& model,

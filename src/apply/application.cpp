@@ -8,6 +8,8 @@ using namespace sms::protocol;
 
 using namespace sms::ui;
 
+using namespace sms::session;
+
 namespace sms::apply {
 
 namespace {

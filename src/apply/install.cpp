@@ -6,6 +6,8 @@
 
 using namespace sms::ui;
 
+using namespace sms::session;
+
 namespace sms::apply {
 
 void InstallApply(WorkflowContext& context) {

@@ -9,13 +9,17 @@ namespace sms::ui {
 class FormCatalogue;
 }  // namespace sms::ui
 
+namespace sms::session {
 class WorkflowContext;
+}  // namespace sms::session
 
 namespace sms::records {
 class PagedView;
 }
 
 namespace sms::docking {
+
+using sms::session::WorkflowContext;
 
 using sms::ui::FormCatalogue;
 

@@ -8,6 +8,8 @@
 
 using namespace sms::ui;
 
+using namespace sms::session;
+
 namespace sms::docking {
 
 void InstallDocking(WorkflowContext& context) {

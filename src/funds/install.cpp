@@ -18,6 +18,8 @@ using namespace sms::protocol;
 
 using namespace sms::ui;
 
+using namespace sms::session;
+
 namespace sms::funds {
 
 namespace {

@@ -11,6 +11,8 @@ using namespace sms::protocol;
 
 using namespace sms::ui;
 
+using namespace sms::session;
+
 namespace sms::funds {
 
 void ConfirmRecharge(FormCatalogue& model) {

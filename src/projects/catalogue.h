@@ -8,9 +8,13 @@ namespace sms::ui {
 class FormCatalogue;
 }  // namespace sms::ui
 
+namespace sms::session {
 class WorkflowContext;
+}  // namespace sms::session
 
 namespace sms::projects {
+
+using sms::session::WorkflowContext;
 
 using sms::ui::FormCatalogue;
 

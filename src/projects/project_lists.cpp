@@ -22,6 +22,8 @@ using namespace sms::protocol;
 
 using namespace sms::ui;
 
+using namespace sms::session;
+
 namespace sms::projects {
 namespace {
 

@@ -17,6 +17,8 @@ using namespace sms::protocol;
 
 using namespace sms::ui;
 
+using namespace sms::session;
+
 namespace sms::receive {
 namespace {
 

@@ -11,6 +11,8 @@
 
 using namespace sms::ui;
 
+using namespace sms::session;
+
 namespace sms::records {
 
 namespace {

@@ -13,6 +13,8 @@ using namespace sms::script;
 
 using namespace sms::ui;
 
+using namespace sms::session;
+
 namespace sms::records {
 
 namespace {

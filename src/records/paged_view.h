@@ -18,9 +18,13 @@ class FormCatalogue;
 class GridFiller;
 }  // namespace sms::ui
 
+namespace sms::session {
 class WorkflowContext;
+}  // namespace sms::session
 
 namespace sms::records {
+
+using sms::session::WorkflowContext;
 
 using sms::ui::FormCatalogue;
 using sms::ui::GridFiller;

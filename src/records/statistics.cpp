@@ -17,6 +17,8 @@ using namespace sms::script;
 
 using namespace sms::ui;
 
+using namespace sms::session;
+
 namespace sms::records {
 
 std::string FourDecimals(double value) {

@@ -8,6 +8,8 @@ namespace sms::ui {
 class FormCatalogue;
 }  // namespace sms::ui
 
+namespace sms::session {
+
 enum class CaptchaKind { Login, Registration };
 
 // 32 lower-case hexadecimal digits: the MD5 digest of 10 random lower-case letters.
@@ -20,3 +22,5 @@ std::string CaptchaRequestBody(const std::string& id);
 // One fetch, on the calling thread (callers start it on a worker). No reply leaves an empty
 // picture; nothing is shown to the user.
 void FetchCaptcha(sms::ui::FormCatalogue& model, CaptchaKind kind);
+
+}  // namespace sms::session

@@ -16,6 +16,8 @@
 
 using namespace sms::net;
 
+namespace sms::session {
+
 namespace {
 
 std::string TrimBlanks(const std::string& s) {
@@ -225,3 +227,5 @@ bool ConfigFile::Write(const std::string& key, const std::string& value) const {
   if (!ok) ::unlink(name.data());
   return ok;
 }
+
+}  // namespace sms::session

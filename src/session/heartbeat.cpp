@@ -19,6 +19,8 @@ using namespace sms::protocol;
 
 using namespace sms::ui;
 
+namespace sms::session {
+
 namespace {
 
 // Left to right; each unit starts 5 pixels after the one before it.
@@ -81,3 +83,5 @@ void Heartbeat(WorkflowContext& c) {
   }
   m.SetTimerPeriod(kMain, kHeartbeatTimer, kHeartbeatPeriodMs);
 }
+
+}  // namespace sms::session

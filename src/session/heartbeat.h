@@ -6,6 +6,12 @@
 #include <string>
 #include <utility>
 
+namespace sms::ui {
+class FormCatalogue;
+}  // namespace sms::ui
+
+namespace sms::session {
+
 class WorkflowContext;
 
 // What one heartbeat reply means for the status strip.
@@ -22,10 +28,6 @@ HeartbeatReading ReadHeartbeat(const std::string& reply);
 // wide per GBK byte of its text.
 inline constexpr int kStripGap = 5;
 int StripTextWidth(const std::string& text);
-
-namespace sms::ui {
-class FormCatalogue;
-}  // namespace sms::ui
 
 // Writes a value label of the strip (text and width) and lays the whole strip out again, from
 // the user name to the last separator, 5 pixels apart. The login and the heartbeat both write
@@ -50,3 +52,5 @@ inline constexpr int kHeartbeatPeriodMs = 10000;
 void InstallHeartbeat(WorkflowContext& context);
 // One heartbeat exchange, on the calling thread.
 void Heartbeat(WorkflowContext& context);
+
+}  // namespace sms::session

@@ -25,6 +25,8 @@ using namespace sms::protocol;
 
 using namespace sms::ui;
 
+namespace sms::session {
+
 namespace {
 
 // The first check that fails, or the empty text.
@@ -128,3 +130,5 @@ void PostLoginSetup(WorkflowContext& c) {
 
   c.StartLoggedInActions();
 }
+
+}  // namespace sms::session

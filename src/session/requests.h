@@ -10,6 +10,8 @@ namespace sms::ui {
 class FormCatalogue;
 }  // namespace sms::ui
 
+namespace sms::session {
+
 // Said wherever a request got no reply at all, instead of an empty box.
 inline constexpr const char* kNoAnswerText = "平台没有响应，请检查网络后重试";
 // Said, followed by the address, where a link cannot be opened for want of a browser.
@@ -34,3 +36,5 @@ void Tell(sms::ui::FormCatalogue& model, std::string_view text, std::string_view
 // Tell(ReplyMessageOrNoAnswer(reply)).
 void TellReply(sms::ui::FormCatalogue& model, std::string_view reply,
                std::string_view owner = "MainWindow");
+
+}  // namespace sms::session

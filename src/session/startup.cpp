@@ -28,6 +28,8 @@ using namespace sms::protocol;
 
 using namespace sms::ui;
 
+namespace sms::session {
+
 namespace {
 
 void RestoreCredentials(WorkflowContext& c) {
@@ -191,3 +193,5 @@ bool MayCloseMainWindow(FormCatalogue& m) {
   question += "？";
   return m.MessageBox(question, "提示", MessageIcon::Question, MessageButtons::OkCancel);
 }
+
+}  // namespace sms::session

@@ -8,6 +8,8 @@ namespace sms::ui {
 class FormCatalogue;
 }  // namespace sms::ui
 
+namespace sms::session {
+
 class WorkflowContext;
 
 // Attaches start-up (run by MainWindow's creation) and the close request. When the platform
@@ -25,3 +27,5 @@ bool ApplyPlatformParameters(sms::ui::FormCatalogue& model, const std::string& r
 void FetchPaymentPicture(sms::ui::FormCatalogue& model);
 // The main window's close request: true lets it close.
 bool MayCloseMainWindow(sms::ui::FormCatalogue& model);
+
+}  // namespace sms::session

@@ -9,6 +9,8 @@ using namespace sms::util;
 
 using namespace sms::ui;
 
+namespace sms::session {
+
 namespace {
 
 // Closes the open dialogs first, innermost first, so every modal loop waiting on them returns,
@@ -133,3 +135,5 @@ void WorkflowContext::StartLoggedInActions() {
   }
   for (auto& action : actions) Spawn(std::move(action));
 }
+
+}  // namespace sms::session

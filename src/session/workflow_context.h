@@ -16,6 +16,8 @@
 #include "ui/model.h"
 #include "util/thread_pool.h"
 
+namespace sms::session {
+
 struct WorkflowOptions {
   // Host of the platform endpoint, optionally with ":port".
   std::string platformHost = SMS_PLATFORM_HOST;
@@ -82,3 +84,5 @@ class WorkflowContext : public std::enable_shared_from_this<WorkflowContext> {
   std::vector<std::function<void()>> loggedIn_;
   std::vector<int> handlerIds_;
 };
+
+}  // namespace sms::session

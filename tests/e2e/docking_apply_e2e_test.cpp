@@ -22,6 +22,8 @@ using namespace sms::net;
 
 using namespace sms::ui;
 
+using namespace sms::session;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

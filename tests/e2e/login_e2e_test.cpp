@@ -21,6 +21,8 @@ using namespace sms::net;
 
 using namespace sms::ui;
 
+using namespace sms::session;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

@@ -28,6 +28,8 @@ using namespace sms::protocol;
 
 using namespace sms::ui;
 
+using namespace sms::session;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

@@ -9,6 +9,8 @@ using namespace sms::protocol;
 
 using namespace sms::ui;
 
+using namespace sms::session;
+
 namespace {
 
 class RechargeTest : public RecordsTest {

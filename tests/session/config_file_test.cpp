@@ -11,6 +11,8 @@
 
 using namespace sms::net;
 
+using namespace sms::session;
+
 namespace {
 
 struct ReadCase {

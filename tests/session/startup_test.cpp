@@ -13,6 +13,8 @@ using namespace sms::util;
 
 using namespace sms::net;
 
+using namespace sms::session;
+
 namespace {
 
 std::string Param(const std::string& key, const std::string& value) {

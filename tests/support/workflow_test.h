@@ -24,6 +24,8 @@
 
 using namespace sms::ui;
 
+using namespace sms::session;
+
 inline constexpr const char* kMainWindow = "MainWindow";
 inline constexpr const char* kPng = "\x89PNG\r\n\x1a\nfake";
 
