@@ -32,7 +32,8 @@ std::string CallPlatformRaw(sms::ui::FormCatalogue& model, std::string_view body
 std::string ReplyMessageOrNoAnswer(std::string_view reply);
 
 // The usual information box captioned "提示", owned by `owner`.
-void Tell(sms::ui::FormCatalogue& model, std::string_view text, std::string_view owner = "MainWindow");
+void Tell(sms::ui::FormCatalogue& model, std::string_view text,
+          std::string_view owner = "MainWindow");
 // Tell(ReplyMessageOrNoAnswer(reply)).
 void TellReply(sms::ui::FormCatalogue& model, std::string_view reply,
                std::string_view owner = "MainWindow");
