@@ -11,6 +11,8 @@
 
 #include "script/json_document.h"
 
+using namespace sms::script;
+
 namespace {
 
 int Depth(const nlohmann::ordered_json& v) {

@@ -7,6 +7,8 @@
 #include "protocol/password_cipher.h"
 #include "sim_server.h"
 
+using namespace sms::protocol;
+
 using nlohmann::json;
 
 namespace platform_sim {

@@ -14,6 +14,8 @@
 #include "cpu_times.h"
 #include "script/json_document.h"
 
+using namespace sms::script;
+
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> kEnvelope = {

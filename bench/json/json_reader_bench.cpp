@@ -14,6 +14,8 @@
 #include "cpu_times.h"
 #include "script/json_internal.h"
 
+using namespace sms::script;
+
 namespace {
 
 using json_internal::Json;

@@ -25,6 +25,10 @@
 #include <thread>
 #include <vector>
 
+using namespace sms::util;
+
+using namespace sms::ui;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

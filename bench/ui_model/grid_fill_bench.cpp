@@ -13,6 +13,8 @@
 #include "ui/grid_setup.h"
 #include "ui/model.h"
 
+using namespace sms::ui;
+
 namespace {
 
 constexpr int kRows = 5000;

@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace sms::net;
+
+using namespace sms::ui;
+
 constexpr const char* kMain = "MainWindow";
 
 int main(int argc, char** argv) {

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+using namespace sms::ui;
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ApplyClientFont(app);

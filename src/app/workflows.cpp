@@ -10,6 +10,10 @@
 #include "session/install.h"
 #include "session/workflow_context.h"
 
+using namespace sms::ui;
+
+using namespace sms::session;
+
 InstalledWorkflows::InstalledWorkflows(std::shared_ptr<WorkflowContext> context)
     : context_(std::move(context)) {}
 

@@ -7,8 +7,13 @@
 #include <memory>
 #include <string>
 
+namespace sms::ui {
 class FormCatalogue;
+}  // namespace sms::ui
+
+namespace sms::session {
 class WorkflowContext;
+}  // namespace sms::session
 
 struct InstallOptions {
   // Host of the platform endpoint, optionally with ":port".
@@ -21,13 +26,13 @@ struct InstallOptions {
 
 class InstalledWorkflows {
  public:
-  explicit InstalledWorkflows(std::shared_ptr<WorkflowContext> context);
+  explicit InstalledWorkflows(std::shared_ptr<sms::session::WorkflowContext> context);
   ~InstalledWorkflows();
-  WorkflowContext& Context() { return *context_; }
+  sms::session::WorkflowContext& Context() { return *context_; }
 
  private:
-  std::shared_ptr<WorkflowContext> context_;
+  std::shared_ptr<sms::session::WorkflowContext> context_;
 };
 
-std::unique_ptr<InstalledWorkflows> InstallWorkflows(FormCatalogue& model,
+std::unique_ptr<InstalledWorkflows> InstallWorkflows(sms::ui::FormCatalogue& model,
                                                      InstallOptions options = {});

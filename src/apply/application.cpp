@@ -4,6 +4,12 @@
 #include "session/requests.h"
 #include "ui/model.h"
 
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace sms::apply {
 
 namespace {

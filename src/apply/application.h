@@ -3,9 +3,13 @@
 // has a compact layout for receiving projects and a tall one that also shows the send settings.
 #include <string>
 
+namespace sms::ui {
 class FormCatalogue;
+}  // namespace sms::ui
 
 namespace sms::apply {
+
+using sms::ui::FormCatalogue;
 
 inline constexpr const char* kMain = "MainWindow";
 inline constexpr const char* kOpenButton = "超级按钮27";

@@ -4,6 +4,10 @@
 #include "session/workflow_context.h"
 #include "ui/model.h"
 
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace sms::apply {
 
 void InstallApply(WorkflowContext& context) {

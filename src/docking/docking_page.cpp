@@ -11,6 +11,14 @@
 #include "ui/grid_setup.h"
 #include "ui/model.h"
 
+using namespace sms::script;
+
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace sms::docking {
 
 namespace {

@@ -5,14 +5,23 @@
 #include <string>
 #include <string_view>
 
+namespace sms::ui {
 class FormCatalogue;
+}  // namespace sms::ui
+
+namespace sms::session {
 class WorkflowContext;
+}  // namespace sms::session
 
 namespace sms::records {
 class PagedView;
 }
 
 namespace sms::docking {
+
+using sms::session::WorkflowContext;
+
+using sms::ui::FormCatalogue;
 
 inline constexpr const char* kMain = "MainWindow";
 inline constexpr const char* kGrid = "高级表格4";

@@ -6,6 +6,10 @@
 #include "session/workflow_context.h"
 #include "ui/model.h"
 
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace sms::docking {
 
 void InstallDocking(WorkflowContext& context) {

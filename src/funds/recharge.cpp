@@ -5,6 +5,14 @@
 #include "ui/hints.h"
 #include "ui/model.h"
 
+using namespace sms::script;
+
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace sms::funds {
 
 void ConfirmRecharge(FormCatalogue& model) {

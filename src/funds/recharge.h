@@ -3,9 +3,13 @@
 // step guide's pictures.
 #include <string>
 
+namespace sms::ui {
 class FormCatalogue;
+}  // namespace sms::ui
 
 namespace sms::funds {
+
+using sms::ui::FormCatalogue;
 
 inline constexpr const char* kMain = "MainWindow";
 inline constexpr const char* kPictureView = "PictureViewWindow";

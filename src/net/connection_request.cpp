@@ -10,6 +10,8 @@
 
 using namespace sms::text;
 
+namespace sms::net {
+
 ConnectionResponse SendConnectionRequest(ConnectionRequest& request) {
   ConnectionResponse response;
   InitHttpTransport();
@@ -81,3 +83,5 @@ ConnectionResponse SendConnectionRequest(ConnectionRequest& request) {
   }
   return response;
 }
+
+}  // namespace sms::net

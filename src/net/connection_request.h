@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+namespace sms::net {
+
 struct ConnectionRequest {
   std::string url;
   // Method index as for HttpRequest (0 GET ... 7 CONNECT; anything else GET).
@@ -49,3 +51,5 @@ inline constexpr const char* kDefaultConnectionUserAgent =
     "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 
 ConnectionResponse SendConnectionRequest(ConnectionRequest& request);
+
+}  // namespace sms::net

@@ -9,6 +9,8 @@
 
 using namespace sms::text;
 
+namespace sms::net {
+
 namespace {
 
 // One conversion descriptor for the length of a call; iconv_t is not shareable between
@@ -141,3 +143,5 @@ std::string GbkRight(std::string_view utf8, long long n) {
   }
   return std::string(utf8.substr(utf8.size() - bytes));
 }
+
+}  // namespace sms::net

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace sms::net {
+
 // GBK bytes of a UTF-8 text. A character GBK lacks, and every byte of invalid UTF-8,
 // becomes "?".
 std::string Utf8ToGbk(std::string_view utf8);
@@ -22,3 +24,5 @@ std::size_t GbkLength(std::string_view utf8);
 // that would be cut in half is left out. n <= 0 gives the empty text.
 std::string GbkLeft(std::string_view utf8, long long n);
 std::string GbkRight(std::string_view utf8, long long n);
+
+}  // namespace sms::net

@@ -6,6 +6,8 @@
 
 using namespace sms::text;
 
+namespace sms::net {
+
 namespace {
 
 std::string Capitalise(std::string piece) {
@@ -129,3 +131,5 @@ std::string RemoveDuplicates(std::string_view text, std::string_view separator) 
   }
   return out;
 }
+
+}  // namespace sms::net

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace sms::net {
+
 // Trim of the text before / after the first colon; empty when the line has no colon.
 std::string HeaderName(std::string_view line);
 std::string HeaderValue(std::string_view line);
@@ -27,3 +29,5 @@ std::string MergeCookies(std::string& older, std::string& newer);
 
 // Keeps the first occurrence of each distinct separator-delimited piece, in order.
 std::string RemoveDuplicates(std::string_view text, std::string_view separator);
+
+}  // namespace sms::net

@@ -11,6 +11,8 @@
 
 using namespace sms::text;
 
+namespace sms::net {
+
 void InitHttpTransport() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
@@ -152,3 +154,5 @@ HttpResponse SendHttpRequest(HttpRequest& request) {
     response.returnedCookies = MergeCookies(*request.cookies, response.returnedCookies);
   return response;
 }
+
+}  // namespace sms::net

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+namespace sms::net {
+
 // Call once at program start, before any thread is started. SendHttpRequest and
 // SendConnectionRequest also call it themselves (thread-safe, only the first call counts),
 // so forgetting it is not fatal.
@@ -87,3 +89,5 @@ struct HttpResponse {
 // Performs the exchange; updates request.cookies and request.headers as described above.
 // Blocks the calling thread at most for the time-outs.
 HttpResponse SendHttpRequest(HttpRequest& request);
+
+}  // namespace sms::net

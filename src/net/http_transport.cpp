@@ -11,6 +11,8 @@
 
 using namespace sms::text;
 
+namespace sms::net {
+
 namespace {
 
 struct Exchange {
@@ -286,3 +288,5 @@ TransportResult PerformExchange(void* handle, const TransportPlan& plan, bool fr
   curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
   return result;
 }
+
+}  // namespace sms::net

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace sms::net {
+
 struct TransportPlan {
   std::string url;
   // 0..7 as in the method table; already clamped.
@@ -66,3 +68,5 @@ std::vector<std::string_view> HeaderLines(std::string_view text);
 // Cookies of the Set-Cookie lines of a header text (lines separated by CR LF): each line's
 // first name=value item, trimmed, joined by "; ".
 std::string CollectSetCookies(const std::string& headerText);
+
+}  // namespace sms::net

@@ -6,6 +6,8 @@
 
 using namespace sms::text;
 
+namespace sms::net {
+
 namespace {
 
 std::string Lower(std::string_view text) {
@@ -45,3 +47,5 @@ std::string UrlPath(std::string_view url) {
   if (slash == std::string_view::npos) return "/";
   return std::string(url.substr(slash));
 }
+
+}  // namespace sms::net

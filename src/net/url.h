@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace sms::net {
+
 // The host in lower case with its port, if the address names one ("example.org:8080").
 // An address without a scheme is taken as http://.
 std::string UrlHostAndPort(std::string_view url);
@@ -14,3 +16,5 @@ std::string UrlHost(std::string_view url);
 int UrlPort(std::string_view url);
 // From the first "/" after the host to the end (query included, case kept); "/" when none.
 std::string UrlPath(std::string_view url);
+
+}  // namespace sms::net

@@ -4,10 +4,19 @@
 // "供卡状态" column. The docking page starts one refresh per row once it has filled its grid.
 #include <string>
 
+namespace sms::ui {
 class FormCatalogue;
+}  // namespace sms::ui
+
+namespace sms::session {
 class WorkflowContext;
+}  // namespace sms::session
 
 namespace sms::projects {
+
+using sms::session::WorkflowContext;
+
+using sms::ui::FormCatalogue;
 
 // Shown when the platform's rows have no entry for the row's docking code.
 inline constexpr const char* kNoCardCount = "在线：0/可用：0";

@@ -14,6 +14,16 @@
 
 using namespace sms::text;
 
+using namespace sms::net;
+
+using namespace sms::script;
+
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace sms::projects {
 namespace {
 

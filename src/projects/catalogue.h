@@ -4,10 +4,19 @@
 #include <string>
 #include <string_view>
 
+namespace sms::ui {
 class FormCatalogue;
+}  // namespace sms::ui
+
+namespace sms::session {
 class WorkflowContext;
+}  // namespace sms::session
 
 namespace sms::projects {
+
+using sms::session::WorkflowContext;
+
+using sms::ui::FormCatalogue;
 
 // The search button of the favourites page: PagItem with the filters, the grid filled.
 void SearchProjects(FormCatalogue& model);

@@ -16,6 +16,14 @@
 
 using namespace sms::text;
 
+using namespace sms::script;
+
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace sms::projects {
 namespace {
 

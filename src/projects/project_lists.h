@@ -6,9 +6,13 @@
 #include <string_view>
 #include <vector>
 
+namespace sms::session {
 class WorkflowContext;
+}  // namespace sms::session
 
 namespace sms::projects {
+
+using sms::session::WorkflowContext;
 
 enum class ProjectMode { Receive, Send };
 

@@ -13,6 +13,12 @@
 
 using namespace sms::text;
 
+using namespace sms::net;
+
+using namespace sms::script;
+
+namespace sms::protocol {
+
 namespace {
 
 std::mutex g_endpointMutex;
@@ -155,3 +161,5 @@ std::string ReplyStatus(std::string_view reply) {
 std::string ReplyMessage(std::string_view reply) {
   return TextRightOf(reply, "|");
 }
+
+}  // namespace sms::protocol

@@ -14,6 +14,8 @@
 
 #include "script/json_document.h"
 
+namespace sms::protocol {
+
 enum class BodyMode {
   WholeTextEscape,  // the whole JSON text through PlatformEscape, "%20" back to blanks
   FieldEscape,      // the caller escaped the fields it names; the JSON text goes as GBK bytes
@@ -35,11 +37,11 @@ class ApiEnvelope {
 
   // The JSON text, without blanks between tokens.
   std::string ToText() const;
-  JsonDocument& Document() { return doc_; }
-  const JsonDocument& Document() const { return doc_; }
+  sms::script::JsonDocument& Document() { return doc_; }
+  const sms::script::JsonDocument& Document() const { return doc_; }
 
  private:
-  JsonDocument doc_;
+  sms::script::JsonDocument doc_;
 };
 
 // Process-wide endpoint URL, e.g. "http://host/yui.ashx". Thread-safe.
@@ -73,3 +75,5 @@ inline constexpr const char* kApiExtraHeaders =
 // the last "|"; both empty when the reply has no "|".
 std::string ReplyStatus(std::string_view reply);
 std::string ReplyMessage(std::string_view reply);
+
+}  // namespace sms::protocol

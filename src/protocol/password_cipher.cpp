@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+namespace sms::protocol {
+
 namespace {
 
 // Key and IV of the platform's login cipher: the same eight ASCII bytes.
@@ -78,3 +80,5 @@ std::optional<std::string> PasswordDecipher(std::string_view cipher_hex) {
   }
   return std::string(plain.begin(), plain.end() - pad);
 }
+
+}  // namespace sms::protocol

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace sms::protocol {
+
 // Encrypts the password exactly as typed (apostrophes and backslashes included). The result has
 // 16 * (bytes / 8 + 1) hexadecimal digits.
 std::string PasswordCipher(std::string_view password);
@@ -14,3 +16,5 @@ std::string PasswordCipher(std::string_view password);
 // The inverse: the password of a cipher text in hexadecimal (either case), or nothing when the
 // text is not a valid cipher text.
 std::optional<std::string> PasswordDecipher(std::string_view cipher_hex);
+
+}  // namespace sms::protocol

@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+namespace sms::protocol {
+
 namespace {
 
 using Units = std::vector<char16_t>;
@@ -262,3 +264,5 @@ std::string PlatformEscape(std::string_view text) {
   out.resize(static_cast<std::size_t>(p - out.data()));
   return out;
 }
+
+}  // namespace sms::protocol

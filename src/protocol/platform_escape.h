@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace sms::protocol {
+
 // Escapes a text for the platform:
 //  1. every apostrophe becomes U+2019;
 //  2. backslash sequences are decoded the way a single-quoted script string literal decodes
@@ -16,3 +18,5 @@
 // malformed \x or \u sequence) is escaped as typed, without step 2, so no input is lost.
 // Characters beyond U+FFFF are escaped as their two UTF-16 halves. Input is UTF-8.
 std::string PlatformEscape(std::string_view text);
+
+}  // namespace sms::protocol

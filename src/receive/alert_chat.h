@@ -6,9 +6,13 @@
 #include <functional>
 #include <string>
 
+namespace sms::session {
 class WorkflowContext;
+}  // namespace sms::session
 
 namespace sms::receive {
+
+using sms::session::WorkflowContext;
 
 using ChatForwarder = std::function<void(const std::string& text)>;
 

@@ -14,6 +14,16 @@
 #include "ui/model.h"
 #include "util/row_lock.h"
 
+using namespace sms::util;
+
+using namespace sms::script;
+
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace sms::receive {
 namespace {
 

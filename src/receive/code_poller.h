@@ -12,9 +12,13 @@
 
 #include "receive/phone_entry.h"
 
+namespace sms::session {
 class WorkflowContext;
+}  // namespace sms::session
 
 namespace sms::receive {
+
+using sms::session::WorkflowContext;
 
 // Between two rounds of one poller, and before its first.
 inline constexpr int kPollPeriodMs = 5000;

@@ -4,9 +4,13 @@
 // "临时发码" can be used.
 #include "receive/phone_entry.h"
 
+namespace sms::session {
 class WorkflowContext;
+}  // namespace sms::session
 
 namespace sms::receive {
+
+using sms::session::WorkflowContext;
 
 // The remark of the one-click blacklist, already in the JSON escape form the platform reads as
 // 一键加黑: the envelope carries the backslashes through unchanged.

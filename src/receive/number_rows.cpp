@@ -2,6 +2,8 @@
 
 #include "ui/model.h"
 
+using namespace sms::ui;
+
 namespace sms::receive {
 
 bool DeleteNumberRow(FormCatalogue& model, const NumberPage& page, const std::string& phoneId) {

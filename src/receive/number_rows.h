@@ -7,9 +7,13 @@
 
 #include "receive/phone_entry.h"
 
+namespace sms::ui {
 class FormCatalogue;
+}  // namespace sms::ui
 
 namespace sms::receive {
+
+using sms::ui::FormCatalogue;
 
 // Deletes the row whose column 9 is `phoneId` from the page's list; false when there is none.
 bool DeleteNumberRow(FormCatalogue& model, const NumberPage& page, const std::string& phoneId);

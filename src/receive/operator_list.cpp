@@ -11,6 +11,14 @@
 #include "session/workflow_context.h"
 #include "ui/model.h"
 
+using namespace sms::script;
+
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace sms::receive {
 namespace {
 

@@ -15,7 +15,17 @@
 #include "ui/model.h"
 #include "util/worker_thread.h"
 
+using namespace sms::util;
+
 using namespace sms::text;
+
+using namespace sms::script;
+
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+using namespace sms::session;
 
 namespace sms::receive {
 namespace {

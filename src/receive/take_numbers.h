@@ -8,10 +8,19 @@
 
 #include "receive/phone_entry.h"
 
+namespace sms::ui {
 class FormCatalogue;
+}  // namespace sms::ui
+
+namespace sms::session {
 class WorkflowContext;
+}  // namespace sms::session
 
 namespace sms::receive {
+
+using sms::session::WorkflowContext;
+
+using sms::ui::FormCatalogue;
 
 // Item 0 of every filter box: no restriction. It travels as the filter's value.
 inline constexpr const char* kAnyFilter = "不限";

@@ -9,6 +9,10 @@
 #include "ui/grid_setup.h"
 #include "ui/model.h"
 
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace sms::records {
 
 namespace {

@@ -13,11 +13,25 @@
 
 #include "protocol/api_call.h"
 
+namespace sms::ui {
 class FormCatalogue;
 class GridFiller;
+}  // namespace sms::ui
+
+namespace sms::session {
 class WorkflowContext;
+}  // namespace sms::session
 
 namespace sms::records {
+
+using sms::session::WorkflowContext;
+
+using sms::ui::FormCatalogue;
+using sms::ui::GridFiller;
+
+using sms::protocol::ApiEnvelope;
+using sms::protocol::BodyMode;
+using sms::script::JsonDocument;
 
 // Records per page; the platform is always asked for this many.
 inline constexpr const char* kPageSize = "20";

@@ -13,6 +13,12 @@
 #include "ui/hints.h"
 #include "ui/model.h"
 
+using namespace sms::script;
+
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace sms::records {
 
 std::string FourDecimals(double value) {

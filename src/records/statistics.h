@@ -8,9 +8,14 @@
 
 #include "ui/catalogue_decl.h"
 
+namespace sms::ui {
 class FormCatalogue;
+}  // namespace sms::ui
 
 namespace sms::records {
+
+using sms::ui::Color;
+using sms::ui::FormCatalogue;
 
 // Colours of the totals row (row 1).
 inline constexpr Color kTotalsBack = 0xE4A869;

@@ -6,6 +6,12 @@
 #include "ui/model.h"
 #include "util/date_time.h"
 
+using namespace sms::util;
+
+using namespace sms::script;
+
+using namespace sms::ui;
+
 namespace sms::records {
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "script/json_internal.h"
 
+namespace sms::script {
+
 using namespace json_internal;
 
 struct JsonEngine {
@@ -276,3 +278,5 @@ std::string JsonDocument::GetJson(std::string_view path) const {
 std::shared_ptr<JsonEngine> JsonDocument::Engine() const {
   return engine_;
 }
+
+}  // namespace sms::script

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+namespace sms::script {
+
 // The shared value store behind one or more handles (opaque).
 struct JsonEngine;
 
@@ -102,3 +104,5 @@ class JsonDocument {
   explicit JsonDocument(std::shared_ptr<JsonEngine> engine);
   std::shared_ptr<JsonEngine> engine_;
 };
+
+}  // namespace sms::script

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace sms::script {
+
 namespace json_internal {
 
 using Json = nlohmann::ordered_json;
@@ -98,3 +100,5 @@ Chain WithElement(Chain chain, int index);
 Lookup LookupPath(const Json& root, std::string_view raw, std::optional<int> element);
 
 }  // namespace json_internal
+
+}  // namespace sms::script

@@ -1,6 +1,8 @@
 // Paths into a document: reading them, walking them, assigning through them.
 #include "script/json_internal.h"
 
+namespace sms::script {
+
 namespace json_internal {
 
 int DepthOf(const Json& v) {
@@ -334,3 +336,5 @@ Lookup LookupPath(const Json& root, std::string_view raw, std::optional<int> ele
 }
 
 }  // namespace json_internal
+
+}  // namespace sms::script

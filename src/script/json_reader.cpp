@@ -5,6 +5,8 @@
 
 #include "script/json_internal.h"
 
+namespace sms::script {
+
 namespace json_internal {
 
 bool IsJsonSpace(char c) {
@@ -354,3 +356,5 @@ std::optional<Json> ParseJson(std::string_view text) {
 }
 
 }  // namespace json_internal
+
+}  // namespace sms::script

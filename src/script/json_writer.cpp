@@ -4,6 +4,8 @@
 
 #include "script/json_internal.h"
 
+namespace sms::script {
+
 namespace json_internal {
 
 // --- UTF-8 -------------------------------------------------------------------------------------
@@ -326,3 +328,5 @@ void AppendPlain(std::string& out, const Json& v) {
 }
 
 }  // namespace json_internal
+
+}  // namespace sms::script

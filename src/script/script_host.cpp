@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace sms::script {
+
 namespace {
 
 // The engine only reaches this on errors outside any protected call, which this file never
@@ -241,3 +243,5 @@ void ScriptHost::AddCode(std::string_view code) {
   Source src{code.data(), code.size()};
   if (engine_->Protected(EvalTrampoline, &src)) duk_pop(engine_->ctx);
 }
+
+}  // namespace sms::script

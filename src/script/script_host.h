@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace sms::script {
+
 // One engine instance, shared by the hosts made with Copy (opaque).
 struct ScriptEngine;
 
@@ -66,3 +68,5 @@ class ScriptHost {
   explicit ScriptHost(std::shared_ptr<ScriptEngine> engine);
   std::shared_ptr<ScriptEngine> engine_;
 };
+
+}  // namespace sms::script

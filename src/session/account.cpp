@@ -18,6 +18,14 @@ using namespace sms::text;
 
 using namespace sms::session::units;
 
+using namespace sms::script;
+
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+namespace sms::session {
+
 namespace {
 
 // The eight boxes whose blanks registration removes, in the order it removes them.
@@ -195,3 +203,5 @@ void InstallAccount(WorkflowContext& c) {
   c.On(kChangePassword, "超级按钮2", EventKind::Click, [&c] { ChangePassword(c); });
   c.On(kChangePassword, "超级按钮3", EventKind::Click, [&m] { m.Close(kChangePassword); });
 }
+
+}  // namespace sms::session

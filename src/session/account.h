@@ -3,6 +3,8 @@
 // check, the profile, the password change and revealing the API name.
 #include <string>
 
+namespace sms::session {
+
 class WorkflowContext;
 
 // The registration form after blanks were removed from its eight boxes.
@@ -40,3 +42,5 @@ inline constexpr int kPurposeApiName = 2;
 // Attaches registration, the API name and help buttons, the profile link of the status strip
 // and the identity, profile and password windows.
 void InstallAccount(WorkflowContext& context);
+
+}  // namespace sms::session

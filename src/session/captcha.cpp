@@ -8,6 +8,16 @@
 #include "session/units.h"
 #include "ui/model.h"
 
+using namespace sms::net;
+
+using namespace sms::script;
+
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+namespace sms::session {
+
 void FetchCaptcha(FormCatalogue& model, CaptchaKind kind) {
   const std::string id = NewCaptchaId();
   const bool login = kind == CaptchaKind::Login;
@@ -36,3 +46,5 @@ void FetchCaptcha(FormCatalogue& model, CaptchaKind kind) {
   // The text typed for the old picture is wrong for the new one.
   model.SetText(u::kMain, login ? u::kLoginCaptcha : u::kRegistrationCaptcha, "");
 }
+
+}  // namespace sms::session

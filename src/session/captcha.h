@@ -4,7 +4,11 @@
 // picture that belongs to it.
 #include <string>
 
+namespace sms::ui {
 class FormCatalogue;
+}  // namespace sms::ui
+
+namespace sms::session {
 
 enum class CaptchaKind { Login, Registration };
 
@@ -17,4 +21,6 @@ std::string CaptchaRequestBody(const std::string& id);
 
 // One fetch, on the calling thread (callers start it on a worker). No reply leaves an empty
 // picture; nothing is shown to the user.
-void FetchCaptcha(FormCatalogue& model, CaptchaKind kind);
+void FetchCaptcha(sms::ui::FormCatalogue& model, CaptchaKind kind);
+
+}  // namespace sms::session

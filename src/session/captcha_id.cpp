@@ -5,6 +5,8 @@
 #include "session/captcha.h"
 #include "session/session_state.h"
 
+namespace sms::session {
+
 std::string Md5Hex(const std::string& bytes) {
   md5_ctx ctx;
   md5_init(&ctx);
@@ -34,3 +36,5 @@ std::string NewCaptchaId() {
 std::string CaptchaRequestBody(const std::string& id) {
   return "{\"act\":\"verifyCode\",\"verifyCodeID\":\"" + id + "\"}";
 }
+
+}  // namespace sms::session

@@ -14,6 +14,10 @@
 
 #include "net/gbk.h"
 
+using namespace sms::net;
+
+namespace sms::session {
+
 namespace {
 
 std::string TrimBlanks(const std::string& s) {
@@ -223,3 +227,5 @@ bool ConfigFile::Write(const std::string& key, const std::string& value) const {
   if (!ok) ::unlink(name.data());
   return ok;
 }
+
+}  // namespace sms::session

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+namespace sms::session {
+
 inline constexpr const char* kConfigSection = "信息";
 inline constexpr const char* kConfigUserName = "用户名";
 inline constexpr const char* kConfigPassword = "密码";
@@ -47,3 +49,5 @@ class ConfigFile {
   std::filesystem::path readPath_;
   std::filesystem::path writePath_;
 };
+
+}  // namespace sms::session

@@ -13,6 +13,14 @@
 
 using namespace sms::session::units;
 
+using namespace sms::script;
+
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+namespace sms::session {
+
 namespace {
 
 // Left to right; each unit starts 5 pixels after the one before it.
@@ -75,3 +83,5 @@ void Heartbeat(WorkflowContext& c) {
   }
   m.SetTimerPeriod(kMain, kHeartbeatTimer, kHeartbeatPeriodMs);
 }
+
+}  // namespace sms::session

@@ -6,6 +6,12 @@
 #include <string>
 #include <utility>
 
+namespace sms::ui {
+class FormCatalogue;
+}  // namespace sms::ui
+
+namespace sms::session {
+
 class WorkflowContext;
 
 // What one heartbeat reply means for the status strip.
@@ -23,13 +29,12 @@ HeartbeatReading ReadHeartbeat(const std::string& reply);
 inline constexpr int kStripGap = 5;
 int StripTextWidth(const std::string& text);
 
-class FormCatalogue;
 // Writes a value label of the strip (text and width) and lays the whole strip out again, from
 // the user name to the last separator, 5 pixels apart. The login and the heartbeat both write
 // the strip, from different workers; laying out all of it under one lock means whichever
 // writes last leaves a consistent strip.
-void ShowOnStrip(FormCatalogue& model, const char* unit, const std::string& text);
-void ShowOnStrip(FormCatalogue& model,
+void ShowOnStrip(sms::ui::FormCatalogue& model, const char* unit, const std::string& text);
+void ShowOnStrip(sms::ui::FormCatalogue& model,
                  std::initializer_list<std::pair<const char*, std::string>> values);
 
 // Counts ticks of the run-time timer, not wall-clock time.
@@ -47,3 +52,5 @@ inline constexpr int kHeartbeatPeriodMs = 10000;
 void InstallHeartbeat(WorkflowContext& context);
 // One heartbeat exchange, on the calling thread.
 void Heartbeat(WorkflowContext& context);
+
+}  // namespace sms::session

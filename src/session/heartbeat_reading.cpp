@@ -4,6 +4,10 @@
 
 using namespace sms::text;
 
+using namespace sms::net;
+
+namespace sms::session {
+
 HeartbeatReading ReadHeartbeat(const std::string& reply) {
   HeartbeatReading reading;
   if (TextLeftOf(reply, "|") == "0") {
@@ -44,3 +48,5 @@ std::string RunClock::Text() const {
   text += "秒";
   return text;
 }
+
+}  // namespace sms::session

@@ -17,6 +17,16 @@ using namespace sms::text;
 
 using namespace sms::session::units;
 
+using namespace sms::net;
+
+using namespace sms::script;
+
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+namespace sms::session {
+
 namespace {
 
 // The first check that fails, or the empty text.
@@ -120,3 +130,5 @@ void PostLoginSetup(WorkflowContext& c) {
 
   c.StartLoggedInActions();
 }
+
+}  // namespace sms::session

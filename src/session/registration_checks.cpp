@@ -6,6 +6,10 @@
 
 using namespace sms::text;
 
+using namespace sms::net;
+
+namespace sms::session {
+
 std::string WithoutBlanks(const std::string& text) {
   return Replace(text, " ");
 }
@@ -53,3 +57,5 @@ std::string RegistrationProblem(const RegistrationForm& form) {
   if (GbkLength(form.captcha) != 5) return "验证码错误";
   return {};
 }
+
+}  // namespace sms::session

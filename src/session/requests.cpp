@@ -3,6 +3,12 @@
 #include "session/session_state.h"
 #include "ui/model.h"
 
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+namespace sms::session {
+
 ApiEnvelope SessionEnvelope(std::string_view act) {
   SessionTexts s = Session().Snapshot();
   return ApiEnvelope(s.token, s.userName, act);
@@ -32,3 +38,5 @@ void Tell(FormCatalogue& model, std::string_view text, std::string_view owner) {
 void TellReply(FormCatalogue& model, std::string_view reply, std::string_view owner) {
   Tell(model, ReplyMessageOrNoAnswer(reply), owner);
 }
+
+}  // namespace sms::session

@@ -6,7 +6,11 @@
 
 #include "protocol/api_call.h"
 
+namespace sms::ui {
 class FormCatalogue;
+}  // namespace sms::ui
+
+namespace sms::session {
 
 // Said wherever a request got no reply at all, instead of an empty box.
 inline constexpr const char* kNoAnswerText = "平台没有响应，请检查网络后重试";
@@ -14,20 +18,24 @@ inline constexpr const char* kNoAnswerText = "平台没有响应，请检查网�
 inline constexpr const char* kNoBrowserText = "无法打开浏览器，请手动访问：";
 
 // Token, Name and act of the logged-in session: the head of almost every envelope.
-ApiEnvelope SessionEnvelope(std::string_view act);
+sms::protocol::ApiEnvelope SessionEnvelope(std::string_view act);
 
 // ApiCall for a handler. On the window thread the window keeps drawing and running its timers
 // while the request is under way, but takes no input until the reply is there; on a worker it
 // is a plain ApiCall.
-std::string CallPlatform(FormCatalogue& model, const ApiEnvelope& envelope, BodyMode mode);
-std::string CallPlatformRaw(FormCatalogue& model, std::string_view body);
+std::string CallPlatform(sms::ui::FormCatalogue& model, const sms::protocol::ApiEnvelope& envelope,
+                         sms::protocol::BodyMode mode);
+std::string CallPlatformRaw(sms::ui::FormCatalogue& model, std::string_view body);
 
 // The message to show for a reply: the platform's own message (the text after the last "|"),
 // or kNoAnswerText when nothing usable came back (no reply, or no "|" in it).
 std::string ReplyMessageOrNoAnswer(std::string_view reply);
 
 // The usual information box captioned "提示", owned by `owner`.
-void Tell(FormCatalogue& model, std::string_view text, std::string_view owner = "MainWindow");
+void Tell(sms::ui::FormCatalogue& model, std::string_view text,
+          std::string_view owner = "MainWindow");
 // Tell(ReplyMessageOrNoAnswer(reply)).
-void TellReply(FormCatalogue& model, std::string_view reply,
+void TellReply(sms::ui::FormCatalogue& model, std::string_view reply,
                std::string_view owner = "MainWindow");
+
+}  // namespace sms::session

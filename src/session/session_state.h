@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+namespace sms::session {
+
 struct SessionTexts {
   std::string endpointUrl;  // "http://" + host + "/yui.ashx"
   // Filled by an accepted login.
@@ -64,3 +66,5 @@ class SessionState {
 
 // The one session of this process.
 SessionState& Session();
+
+}  // namespace sms::session

@@ -16,7 +16,19 @@
 #include "ui/model.h"
 #include "util/date_time.h"
 
+using namespace sms::util;
+
 using namespace sms::session::units;
+
+using namespace sms::net;
+
+using namespace sms::script;
+
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+namespace sms::session {
 
 namespace {
 
@@ -181,3 +193,5 @@ bool MayCloseMainWindow(FormCatalogue& m) {
   question += "？";
   return m.MessageBox(question, "提示", MessageIcon::Question, MessageButtons::OkCancel);
 }
+
+}  // namespace sms::session

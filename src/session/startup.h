@@ -4,7 +4,12 @@
 // window's close request.
 #include <string>
 
+namespace sms::ui {
 class FormCatalogue;
+}  // namespace sms::ui
+
+namespace sms::session {
+
 class WorkflowContext;
 
 // Attaches start-up (run by MainWindow's creation) and the close request. When the platform
@@ -17,8 +22,10 @@ inline constexpr const char* kPlatformUnreachableTitle = "无法连接平台，�
 inline constexpr int kParameterRetryMs = 10000;
 
 // Applies a PagPara reply; a reply that is not a JSON array applies nothing and gives false.
-bool ApplyPlatformParameters(FormCatalogue& model, const std::string& reply);
+bool ApplyPlatformParameters(sms::ui::FormCatalogue& model, const std::string& reply);
 // Downloads the payment picture into the recharge page (also the recharge page's refresh).
-void FetchPaymentPicture(FormCatalogue& model);
+void FetchPaymentPicture(sms::ui::FormCatalogue& model);
 // The main window's close request: true lets it close.
-bool MayCloseMainWindow(FormCatalogue& model);
+bool MayCloseMainWindow(sms::ui::FormCatalogue& model);
+
+}  // namespace sms::session

@@ -5,6 +5,12 @@
 #include "session/session_state.h"
 #include "util/worker_thread.h"
 
+using namespace sms::util;
+
+using namespace sms::ui;
+
+namespace sms::session {
+
 namespace {
 
 // Closes the open dialogs first, innermost first, so every modal loop waiting on them returns,
@@ -129,3 +135,5 @@ void WorkflowContext::StartLoggedInActions() {
   }
   for (auto& action : actions) Spawn(std::move(action));
 }
+
+}  // namespace sms::session

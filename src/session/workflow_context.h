@@ -16,6 +16,8 @@
 #include "ui/model.h"
 #include "util/thread_pool.h"
 
+namespace sms::session {
+
 struct WorkflowOptions {
   // Host of the platform endpoint, optionally with ":port".
   std::string platformHost = SMS_PLATFORM_HOST;
@@ -28,17 +30,18 @@ struct WorkflowOptions {
 class WorkflowContext : public std::enable_shared_from_this<WorkflowContext> {
  public:
   // Always held by a shared_ptr: workers keep the context alive while they run.
-  static std::shared_ptr<WorkflowContext> Create(FormCatalogue& model, WorkflowOptions options);
+  static std::shared_ptr<WorkflowContext> Create(sms::ui::FormCatalogue& model,
+                                                 WorkflowOptions options);
   ~WorkflowContext();
   WorkflowContext(const WorkflowContext&) = delete;
   WorkflowContext& operator=(const WorkflowContext&) = delete;
 
-  FormCatalogue& model;
+  sms::ui::FormCatalogue& model;
   const std::string platformHost;
   const ConfigFile config;
   const std::function<void()> quit;
   // Started at start-up, stopped when the context goes; it gets no work.
-  ThreadPool pool;
+  sms::util::ThreadPool pool;
 
   // The logged-in user, as the platform knows him (empty before login).
   std::string Token() const;
@@ -46,9 +49,9 @@ class WorkflowContext : public std::enable_shared_from_this<WorkflowContext> {
 
   // Attaches a handler to an event of the model. It runs only while the context lives, so a
   // handler may use the context (and anything its folder's Install made) by reference.
-  void On(std::string_view window, std::string_view unit, EventKind kind,
-          std::function<void(const Event&)> handler);
-  void On(std::string_view window, std::string_view unit, EventKind kind,
+  void On(std::string_view window, std::string_view unit, sms::ui::EventKind kind,
+          std::function<void(const sms::ui::Event&)> handler);
+  void On(std::string_view window, std::string_view unit, sms::ui::EventKind kind,
           std::function<void()> handler);
 
   // Runs work on a detached worker and counts it, so tests and shutdown can wait for the
@@ -64,7 +67,7 @@ class WorkflowContext : public std::enable_shared_from_this<WorkflowContext> {
   void StartLoggedInActions();
 
  private:
-  WorkflowContext(FormCatalogue& model, WorkflowOptions options);
+  WorkflowContext(sms::ui::FormCatalogue& model, WorkflowOptions options);
 
   // Kept apart from the context: a worker lets go of the context first and only then counts
   // itself done, so whoever waits for the count to reach 0 holds the last reference and the
@@ -81,3 +84,5 @@ class WorkflowContext : public std::enable_shared_from_this<WorkflowContext> {
   std::vector<std::function<void()>> loggedIn_;
   std::vector<int> handlerIds_;
 };
+
+}  // namespace sms::session

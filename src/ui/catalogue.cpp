@@ -23,6 +23,10 @@
 #include "ui/catalogue_decl.h"
 #include "util/date_time.h"
 
+using namespace sms::util;
+
+namespace sms::ui {
+
 namespace {
 
 constexpr Color kGrey = 0x808080;        // hint and descriptive texts
@@ -235,7 +239,6 @@ void TakingPanel(Form& f, const TakingNames& n) {
   f.In("高级选择夹1", n.page);
   f.Add(n.hint, 4, 490, 712, 24, "提示：");
 }
-
 
 // Buttons in one row, left to right, each {name, width, caption}; 4 pixels apart.
 struct RowButton {
@@ -798,3 +801,5 @@ std::vector<WindowDecl> BuildCatalogue() {
   windows.push_back(ApplyProjectWindow());
   return windows;
 }
+
+}  // namespace sms::ui

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace sms::ui {
+
 // Colours are 0xBBGGRR: blue in the high byte, red in the low byte.
 using Color = std::uint32_t;
 
@@ -94,3 +96,5 @@ struct WindowDecl {
 
 // The twelve windows of the client with all their units (defined in catalogue.cpp).
 std::vector<WindowDecl> BuildCatalogue();
+
+}  // namespace sms::ui

@@ -4,6 +4,8 @@
 
 #include "ui/model.h"
 
+namespace sms::ui {
+
 namespace {
 constexpr std::string_view kMain = "MainWindow";
 }
@@ -145,3 +147,5 @@ void GridFiller::Finish() {
   model_.PaintBackground(window_, unit_, 0, 0, model_.RowCount(window_, unit_) - 1,
                          model_.ColumnCount(window_, unit_) - 1, RecordGridBackground);
 }
+
+}  // namespace sms::ui

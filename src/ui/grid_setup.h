@@ -8,6 +8,8 @@
 
 #include "ui/catalogue_decl.h"
 
+namespace sms::ui {
+
 class FormCatalogue;
 
 // Painted over every cell of a filled record grid.
@@ -67,3 +69,5 @@ class GridFiller {
   std::string unit_;
   bool finished_ = false;
 };
+
+}  // namespace sms::ui

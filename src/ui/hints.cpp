@@ -2,6 +2,8 @@
 
 #include "ui/model.h"
 
+namespace sms::ui {
+
 namespace {
 
 constexpr Color kLight = 0xC0C0C0;
@@ -130,3 +132,5 @@ void InstallHints(FormCatalogue& model) {
              [&model, &b](const Event&) { HintFocusOut(model, b.window, b.unit); });
   }
 }
+
+}  // namespace sms::ui

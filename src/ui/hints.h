@@ -9,6 +9,8 @@
 
 #include "ui/catalogue_decl.h"
 
+namespace sms::ui {
+
 class FormCatalogue;
 
 struct HintBox {
@@ -46,3 +48,5 @@ std::string TextHintAsEmpty(const FormCatalogue& model, std::string_view window,
 // Puts the hint back as losing the focus does: content = hint, restore colour, and a password
 // box back to normal input so the hint is readable.
 void RestoreHint(FormCatalogue& model, std::string_view window, std::string_view unit);
+
+}  // namespace sms::ui

@@ -7,6 +7,8 @@
 #include "ui/model_impl.h"
 #include "ui/pictures.h"
 
+namespace sms::ui {
+
 // ---------------------------------------------------------------------------------------------
 // Looking units up, gathering changes and delivering them.
 
@@ -258,3 +260,5 @@ bool FormCatalogue::VisitList(std::string_view w, std::string_view u,
 UnitState FormCatalogue::Snapshot(std::string_view w, std::string_view u) const {
   return impl_->Read(w, u, UnitState{}, [](const UnitState& s) { return s; });
 }
+
+}  // namespace sms::ui

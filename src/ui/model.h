@@ -33,6 +33,8 @@
 #include "ui/services.h"
 #include "ui/window_thread.h"
 
+namespace sms::ui {
+
 enum class EventKind {
   Click,             // buttons: a click; labels and pictures: left button pressed; menu item chosen
   ButtonDown,        // left button pressed on an image button (the window picker)
@@ -463,3 +465,5 @@ class FormCatalogue {
   std::shared_ptr<Impl> impl_;
   WindowThread& thread_;
 };
+
+}  // namespace sms::ui

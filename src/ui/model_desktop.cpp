@@ -5,6 +5,8 @@
 #include "ui/model.h"
 #include "ui/model_impl.h"
 
+namespace sms::ui {
+
 // ---- desktop services
 
 bool FormCatalogue::MessageBox(const MessageBoxRequest& request) {
@@ -81,3 +83,5 @@ void FormCatalogue::RunOnWindowThread(const std::function<void()>& fn) {
 void FormCatalogue::YieldIfInputPending() {
   if (thread_.IsCurrent() && thread_.InputPending()) thread_.ProcessEvents();
 }
+
+}  // namespace sms::ui

@@ -5,6 +5,8 @@
 #include "ui/model.h"
 #include "ui/model_impl.h"
 
+namespace sms::ui {
+
 // The user can reach a unit when it is enabled, no modal dialog sits over its window and the
 // window thread is not waiting for a request.
 bool FormCatalogue::Impl::TakesInput(std::string_view w, std::string_view u) const {
@@ -101,3 +103,5 @@ void FormCatalogue::UserChooseMenuItem(std::string_view w, std::string_view menu
   e.index = index;
   Raise(std::move(e));
 }
+
+}  // namespace sms::ui

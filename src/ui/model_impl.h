@@ -17,6 +17,8 @@
 
 #include "ui/model.h"
 
+namespace sms::ui {
+
 namespace model_detail {
 
 struct SvHash {
@@ -233,3 +235,5 @@ struct FormCatalogue::Impl : std::enable_shared_from_this<FormCatalogue::Impl> {
   void LeaveLockedPage(std::string_view w, std::string_view u);
   void SelectPage(std::string_view w, std::string_view u, UnitState& s, int page, Batch& b);
 };
+
+}  // namespace sms::ui

@@ -5,6 +5,8 @@
 #include "ui/model.h"
 #include "ui/model_impl.h"
 
+namespace sms::ui {
+
 namespace {
 const std::string kEmpty;
 }  // namespace
@@ -405,3 +407,5 @@ void FormCatalogue::WithList(std::string_view w, std::string_view u,
     b.changes.push_back(impl_->UnitChange(w, u, ChangeKind::ListReset));
   });
 }
+
+}  // namespace sms::ui

@@ -6,6 +6,8 @@
 #include "ui/model.h"
 #include "ui/model_impl.h"
 
+namespace sms::ui {
+
 void FormCatalogue::Impl::LeaveLockedPage(std::string_view w, std::string_view u) {
   Batch b;
   {
@@ -342,3 +344,5 @@ void FormCatalogue::SetTimerPeriod(std::string_view w, std::string_view u, int p
   }
   impl_->Deliver(b);
 }
+
+}  // namespace sms::ui

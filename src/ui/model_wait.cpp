@@ -10,6 +10,8 @@
 #include "ui/model.h"
 #include "ui/model_impl.h"
 
+namespace sms::ui {
+
 FormCatalogue::Impl::LoopScope::LoopScope(Impl& impl, bool busy) : impl_(impl) {
   impl_.PushLoop(busy);
 }
@@ -89,3 +91,5 @@ void FormCatalogue::AwaitOffWindowThread(const std::function<void()>& work) {
   if (worker.joinable()) worker.join();
   if (state->error) std::rethrow_exception(state->error);
 }
+
+}  // namespace sms::ui

@@ -5,6 +5,8 @@
 #include "ui/model.h"
 #include "ui/model_impl.h"
 
+namespace sms::ui {
+
 std::string FormCatalogue::Impl::PictureBytes(const std::string& name) {
   if (name.empty()) return {};
   std::lock_guard lock(pictureMu);
@@ -254,3 +256,5 @@ void FormCatalogue::SetWindowHeight(std::string_view w, int height) {
   }
   impl_->Notify(c);
 }
+
+}  // namespace sms::ui

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace sms::ui {
+
 // The PNG bytes of the built-in picture `name`, or an empty view when there is none.
 // The bytes live as long as the program. Names:
 //   "button_normal", "button_hover", "button_pressed"
@@ -26,3 +28,5 @@ std::vector<std::string_view> BuiltinPictureNames();
 
 inline constexpr int kCrosshairHotSpotX = 16;
 inline constexpr int kCrosshairHotSpotY = 16;
+
+}  // namespace sms::ui

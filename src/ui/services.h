@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace sms::ui {
+
 enum class MessageIcon { Information, Error, Question };
 enum class MessageButtons { Ok, OkCancel };
 
@@ -52,3 +54,5 @@ struct Services {
   BrowserService* browser = nullptr;
   SoundService* sound = nullptr;
 };
+
+}  // namespace sms::ui

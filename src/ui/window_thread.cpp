@@ -4,6 +4,10 @@
 
 #include "util/window_thread_hooks.h"
 
+using namespace sms::util;
+
+namespace sms::ui {
+
 void InstallWindowThreadHooks(WindowThread& thread) {
   WindowThreadHooks hooks;
   hooks.isWindowThread = [&thread] { return thread.IsCurrent(); };
@@ -11,3 +15,5 @@ void InstallWindowThreadHooks(WindowThread& thread) {
   hooks.inputPending = [&thread] { return thread.InputPending(); };
   SetWindowThreadHooks(std::move(hooks));
 }
+
+}  // namespace sms::ui

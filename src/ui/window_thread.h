@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+namespace sms::ui {
+
 class WindowThread {
  public:
   virtual ~WindowThread() = default;
@@ -33,3 +35,5 @@ class WindowThread {
 // Tells the util layer (CooperativeDelay, YieldIfInputPending, the pool's waits) which thread is
 // the window thread and how to run its events. `thread` must outlive every later use.
 void InstallWindowThreadHooks(WindowThread& thread);
+
+}  // namespace sms::ui

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 
+namespace sms::util {
+
 namespace {
 
 // Automation dates count from 1899-12-30, which is 25569 days before 1970-01-01.
@@ -315,3 +317,5 @@ std::string FormatDateTime(std::optional<double> value, int style, int part) {
   return FormatDateTimeWithClock(value ? *value : CurrentDateTime(), style, part,
                                  LocaleUses24HourClock());
 }
+
+}  // namespace sms::util

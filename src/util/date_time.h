@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace sms::util {
+
 // The value of a local calendar date and time (no range check).
 double MakeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 // The current local date-time.
@@ -34,3 +36,5 @@ bool TimeFormatIs24Hour(std::string_view strftimeFormat);
 // hours 00-23 and drops the AM/PM marker. Empty text when the value is outside the calendar.
 std::string FormatWithPictures(double value, std::string_view datePicture,
                                std::string_view timePicture, bool forceTwentyFourHours = false);
+
+}  // namespace sms::util

@@ -1,5 +1,7 @@
 #include "util/row_lock.h"
 
+namespace sms::util {
+
 void RowLock::Enter() {
   const auto self = std::this_thread::get_id();
   std::unique_lock lock(mutex_);
@@ -38,3 +40,5 @@ RowLock& RowLock::Instance() {
   static RowLock* instance = new RowLock;
   return *instance;
 }
+
+}  // namespace sms::util

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+namespace sms::util {
+
 class RowLock {
  public:
   RowLock() = default;
@@ -46,3 +48,5 @@ class RowLockGuard {
  private:
   RowLock& lock_;
 };
+
+}  // namespace sms::util

@@ -10,6 +10,8 @@
 
 #include "util/window_thread_hooks.h"
 
+namespace sms::util {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -443,3 +445,5 @@ void ThreadPool::SetIdleTimeout(int ms) {
 void ThreadPool::SetStackSize(std::size_t size) {
   core()->stackSize = (size >= 1 && size < 8192) ? 8192 : size / 8192 * 8192;
 }
+
+}  // namespace sms::util

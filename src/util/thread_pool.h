@@ -13,6 +13,8 @@
 #include <mutex>
 #include <optional>
 
+namespace sms::util {
+
 class ThreadPool {
  public:
   using Task = std::function<void(std::intptr_t, std::intptr_t)>;
@@ -83,3 +85,5 @@ class ThreadPool {
   mutable std::mutex coreMutex_;
   std::shared_ptr<Core> core_;
 };
+
+}  // namespace sms::util

@@ -3,6 +3,8 @@
 #include <memory>
 #include <mutex>
 
+namespace sms::util {
+
 namespace {
 
 std::mutex& HooksMutex() {
@@ -47,3 +49,5 @@ bool WindowInputPending() {
   return hooks && hooks->isWindowThread && hooks->inputPending && hooks->isWindowThread() &&
          hooks->inputPending();
 }
+
+}  // namespace sms::util

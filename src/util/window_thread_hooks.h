@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace sms::util {
+
 struct WindowThreadHooks {
   std::function<bool()> isWindowThread;  // true on the GUI/window thread
   std::function<void()> processEvents;   // run pending window-thread events once
@@ -20,3 +22,5 @@ bool OnWindowThread();
 void ProcessWindowEvents();
 // True when the window thread has user input waiting (false on any other thread).
 bool WindowInputPending();
+
+}  // namespace sms::util

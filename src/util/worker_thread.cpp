@@ -15,6 +15,8 @@
 
 #include "util/window_thread_hooks.h"
 
+namespace sms::util {
+
 void UseWorkerPriority() {
 #if defined(__linux__)
   // On Linux each thread has its own nice value; raising it needs no privilege.
@@ -95,3 +97,5 @@ bool CooperativeDelay(double amount, int unit) {
 void YieldIfInputPending() {
   if (WindowInputPending()) ProcessWindowEvents();
 }
+
+}  // namespace sms::util

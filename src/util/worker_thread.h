@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace sms::util {
+
 class WorkerThread {
  public:
   // The routine's one integer argument means whatever the caller decides (a flag, an index,
@@ -37,3 +39,5 @@ bool CooperativeDelay(double amount, int unit = 0);
 // On the window thread with user input waiting, processes pending window events; otherwise
 // returns at once.
 void YieldIfInputPending();
+
+}  // namespace sms::util

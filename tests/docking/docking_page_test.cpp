@@ -6,6 +6,8 @@
 #include "session/requests.h"
 #include "support/workflow_test.h"
 
+using namespace sms::session;
+
 namespace {
 
 using namespace sms::docking;

@@ -11,6 +11,14 @@
 #include "receive/code_poller.h"
 #include "receive/phone_entry.h"
 
+using namespace sms::script;
+
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace {
 
 using namespace sms::receive;

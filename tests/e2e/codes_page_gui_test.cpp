@@ -11,6 +11,14 @@
 #include "support/rent_record.h"
 #include "support/sim_gui_client.h"
 
+using namespace sms::script;
+
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace {
 
 using namespace sms::receive;

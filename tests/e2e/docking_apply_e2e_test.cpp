@@ -8,6 +8,12 @@
 
 #include "support/sim_client_test.h"
 
+using namespace sms::net;
+
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace {
 
 constexpr const char* kGrid = "高级表格4";

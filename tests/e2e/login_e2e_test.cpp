@@ -4,6 +4,12 @@
 
 #include "support/sim_client_test.h"
 
+using namespace sms::net;
+
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace {
 
 class LoginEndToEnd : public SimClientTest {

@@ -9,6 +9,12 @@
 
 #include "support/sim_client_test.h"
 
+using namespace sms::net;
+
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace {
 
 constexpr const char* kTabs = "高级选择夹1";

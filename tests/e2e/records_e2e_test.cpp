@@ -9,6 +9,16 @@
 #include "support/sim_client_test.h"
 #include "support/wait_until.h"
 
+using namespace sms::net;
+
+using namespace sms::script;
+
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace {
 
 using sms::text::Split;

@@ -12,6 +12,16 @@
 #include "support/sim_gui_client.h"
 #include "ui/qt/widgets.h"
 
+using namespace sms::net;
+
+using namespace sms::script;
+
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

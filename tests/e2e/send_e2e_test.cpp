@@ -8,6 +8,14 @@
 #include "net/text.h"
 #include "receive/phone_entry.h"
 
+using namespace sms::net;
+
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace {
 
 constexpr const char* kSendList = "超级列表框2";

@@ -5,6 +5,12 @@
 #include "support/wait_until.h"
 #include "ui/model.h"
 
+using namespace sms::protocol;
+
+using namespace sms::ui;
+
+using namespace sms::session;
+
 namespace {
 
 class RechargeTest : public RecordsTest {

@@ -12,6 +12,8 @@
 
 #include "support/fake_platform.h"
 
+using namespace sms::net;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+using namespace sms::net;
+
 namespace {
 
 TEST(Gbk, Utf8ToGbk) {

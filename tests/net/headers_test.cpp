@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace sms::net;
+
 namespace {
 
 TEST(HeaderLine, NameAndValue) {

@@ -14,6 +14,8 @@
 #include "net/http_transport.h"
 #include "support/fake_platform.h"
 
+using namespace sms::net;
+
 namespace {
 
 using namespace std::chrono_literals;

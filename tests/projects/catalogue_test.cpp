@@ -11,6 +11,8 @@
 #include "support/wait_until.h"
 #include "support/workflow_test.h"
 
+using namespace sms::session;
+
 namespace {
 
 using namespace sms::projects;

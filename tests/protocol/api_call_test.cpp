@@ -10,6 +10,12 @@
 #include "net/gbk.h"
 #include "support/fake_platform.h"
 
+using namespace sms::net;
+
+using namespace sms::script;
+
+using namespace sms::protocol;
+
 namespace {
 
 TEST(ApiEnvelopeTest, HeartbeatEnvelopeIsTokenNameActWithoutBlanks) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace sms::protocol;
+
 namespace {
 
 // Expected texts computed separately with

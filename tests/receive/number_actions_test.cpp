@@ -3,6 +3,8 @@
 #include "number_test_support.h"
 #include "session/requests.h"
 
+using namespace sms::session;
+
 namespace {
 
 using namespace receive_test;

@@ -9,6 +9,8 @@
 
 using namespace sms::text;
 
+using namespace sms::session;
+
 namespace {
 
 using namespace take_test;

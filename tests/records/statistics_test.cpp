@@ -3,6 +3,10 @@
 #include "support/records_fixture.h"
 #include "util/date_time.h"
 
+using namespace sms::util;
+
+using namespace sms::protocol;
+
 namespace {
 
 using sms::records::FourDecimals;

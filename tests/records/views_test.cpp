@@ -4,6 +4,10 @@
 #include "support/wait_until.h"
 #include "util/date_time.h"
 
+using namespace sms::util;
+
+using namespace sms::protocol;
+
 namespace {
 
 struct ViewCase {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace sms::script;
+
 namespace {
 
 TEST(JsonDocumentTest, EnvelopeKeepsMemberOrderAndStoresTexts) {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+using namespace sms::script;
+
 namespace {
 
 TEST(ScriptHostTest, SyntaxErrorIsReportedAndTheNextStatementRuns) {

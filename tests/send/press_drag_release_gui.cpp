@@ -9,6 +9,8 @@
 
 #include "ui/qt/press_drag_release.h"
 
+using namespace sms::ui;
+
 namespace {
 
 QApplication& App() {

@@ -10,6 +10,8 @@
 #include "session/requests.h"
 #include "support/workflow_test.h"
 
+using namespace sms::session;
+
 namespace {
 
 using sms::send::PickedWindow;

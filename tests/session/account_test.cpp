@@ -5,6 +5,10 @@
 #include "protocol/password_cipher.h"
 #include "support/workflow_test.h"
 
+using namespace sms::protocol;
+
+using namespace sms::session;
+
 namespace {
 
 const char* const kQuestion = "\\u60A8\\u7684\\u7236\\u4EB2\\u59D3\\u540D\\u662F\\uFF1F";

@@ -5,6 +5,8 @@
 #include <regex>
 #include <set>
 
+using namespace sms::session;
+
 namespace {
 
 TEST(Captcha, Md5MatchesTheReferenceDigests) {

@@ -9,6 +9,10 @@
 
 #include "net/gbk.h"
 
+using namespace sms::net;
+
+using namespace sms::session;
+
 namespace {
 
 struct ReadCase {

@@ -2,6 +2,8 @@
 
 #include "session/heartbeat.h"
 
+using namespace sms::session;
+
 namespace {
 
 struct Case {

@@ -8,6 +8,8 @@
 
 #include "session/install.h"
 
+using namespace sms::session;
+
 namespace {
 
 TEST(SessionLibrary, LinksAndRunsWithoutQt) {

@@ -7,6 +7,8 @@
 #include "protocol/password_cipher.h"
 #include "support/workflow_test.h"
 
+using namespace sms::protocol;
+
 namespace {
 
 using namespace std::string_view_literals;

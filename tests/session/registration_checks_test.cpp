@@ -2,6 +2,8 @@
 
 #include "session/account.h"
 
+using namespace sms::session;
+
 namespace {
 
 // Built, not assigned member by member: GCC 12 at -O3 reports a false overlap (-Wrestrict) in

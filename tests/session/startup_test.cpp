@@ -9,6 +9,12 @@
 #include "support/workflow_test.h"
 #include "util/date_time.h"
 
+using namespace sms::util;
+
+using namespace sms::net;
+
+using namespace sms::session;
+
 namespace {
 
 std::string Param(const std::string& key, const std::string& value) {

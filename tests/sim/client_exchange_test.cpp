@@ -11,6 +11,12 @@
 #include "protocol/password_cipher.h"
 #include "sim_test_client.h"
 
+using namespace sms::net;
+
+using namespace sms::script;
+
+using namespace sms::protocol;
+
 using nlohmann::json;
 
 namespace {

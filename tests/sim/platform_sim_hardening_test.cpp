@@ -24,6 +24,8 @@
 #include "sim_test_client.h"
 
 using namespace simtest;
+
+using namespace sms::protocol;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 

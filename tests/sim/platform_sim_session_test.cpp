@@ -8,6 +8,8 @@
 #include "sim_test_client.h"
 
 using namespace simtest;
+
+using namespace sms::protocol;
 using nlohmann::json;
 
 namespace {

@@ -187,7 +187,8 @@ inline Session LogIn(PlatformSim& sim, const std::string& name, const std::strin
   Http http{sim.Port()};
   std::string id = NewCaptchaId(rng);
   FetchCaptcha(http, id);
-  std::string reply = LoginReply(http, id, sim.CaptchaText(id), name, PasswordCipher(password));
+  std::string reply =
+      LoginReply(http, id, sim.CaptchaText(id), name, sms::protocol::PasswordCipher(password));
   auto rows = nlohmann::json::parse(reply, nullptr, false);
   Session s{http, name, ""};
   if (rows.is_array() && !rows.empty()) s.token = rows[0].value("User_Token", "");

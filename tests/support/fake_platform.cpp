@@ -17,6 +17,8 @@
 
 #include "net/gbk.h"
 
+using namespace sms::net;
+
 namespace {
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {

@@ -5,6 +5,8 @@
 
 #include "ui/qt/client_setup.h"
 
+using namespace sms::ui;
+
 inline QApplication& GuiTestApp() {
   static int argc = 1;
   static char name[] = "sms_gui_test";

@@ -14,6 +14,8 @@
 
 #include "ui/window_thread.h"
 
+using namespace sms::ui;
+
 // Headless window thread for tests. The thread that constructs it is the window thread. Posted
 // tasks run inside ProcessEvents, RunUntil and nested loops; timers fire only when the test moves
 // the virtual clock with Advance, so time-driven behaviour is tested without sleeping.

@@ -69,11 +69,12 @@ class RecordsTest : public WorkflowTest {
 
   // The members of a recorded request written again in `mode`: equal to the recorded body
   // exactly when the request went out in that mode.
-  static std::string BodyInMode(const RecordedRequest& request, BodyMode mode) {
+  static std::string BodyInMode(const RecordedRequest& request,
+                                sms::protocol::BodyMode mode) {
     const nlohmann::ordered_json fields = request.Json();
-    ApiEnvelope same;
+    sms::protocol::ApiEnvelope same;
     for (const auto& [key, value] : fields.items()) same.Set(key, value.get<std::string>());
-    return ApiRequestBody(same, mode);
+    return sms::protocol::ApiRequestBody(same, mode);
   }
 
   bool withFunds = false;

@@ -6,6 +6,9 @@
 #include "protocol/api_call.h"
 #include "session/requests.h"
 
+using namespace sms::protocol;
+using namespace sms::session;
+
 // One PhoneGet of project `item` with no filter by the logged-in session; returns the
 // platform's record ("1|Phone_ID|time|port|phone|operator") or its refusal.
 inline std::string RentRecord(const std::string& item) {

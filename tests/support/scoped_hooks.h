@@ -7,10 +7,10 @@
 
 class ScopedWindowThreadHooks {
  public:
-  explicit ScopedWindowThreadHooks(WindowThreadHooks hooks) {
-    SetWindowThreadHooks(std::move(hooks));
+  explicit ScopedWindowThreadHooks(sms::util::WindowThreadHooks hooks) {
+    sms::util::SetWindowThreadHooks(std::move(hooks));
   }
-  ~ScopedWindowThreadHooks() { SetWindowThreadHooks({}); }
+  ~ScopedWindowThreadHooks() { sms::util::SetWindowThreadHooks({}); }
   ScopedWindowThreadHooks(const ScopedWindowThreadHooks&) = delete;
   ScopedWindowThreadHooks& operator=(const ScopedWindowThreadHooks&) = delete;
 };

@@ -9,6 +9,8 @@
 
 #include "ui/services.h"
 
+using namespace sms::ui;
+
 // Records every box and answers from a queue; with the queue empty it answers OK. `onShow` runs
 // while the box is "open" (on the window thread), before the answer is taken.
 class ScriptedMessageBoxes final : public MessageBoxService {

@@ -23,6 +23,11 @@
 #include "ui/hints.h"
 #include "ui/model.h"
 
+using namespace sms::net;
+using namespace sms::protocol;
+using namespace sms::session;
+using namespace sms::ui;
+
 class SimClientTest : public ::testing::Test {
  protected:
   // The simulator's settings; a test changes them before SimClientTest::SetUp runs.

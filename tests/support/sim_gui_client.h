@@ -25,6 +25,11 @@
 #include "support/gui_app.h"
 #include "ui/qt/client_setup.h"
 
+using namespace sms::net;
+using namespace sms::protocol;
+using namespace sms::session;
+using namespace sms::ui;
+
 
 class SimGuiClient {
  public:

@@ -10,6 +10,8 @@
 
 #include "ui/model.h"
 
+using namespace sms::ui;
+
 // For its lifetime every unknown name a model meets (on any thread) adds a failure to the
 // running test; the handler it replaced comes back afterwards. Declare it first in a fixture.
 class FailOnUnknownNames {

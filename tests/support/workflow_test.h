@@ -22,6 +22,10 @@
 #include "ui/hints.h"
 #include "ui/model.h"
 
+using namespace sms::ui;
+
+using namespace sms::session;
+
 inline constexpr const char* kMainWindow = "MainWindow";
 inline constexpr const char* kPng = "\x89PNG\r\n\x1a\nfake";
 

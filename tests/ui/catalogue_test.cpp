@@ -12,6 +12,10 @@
 #include "ui/pictures.h"
 #include "util/date_time.h"
 
+using namespace sms::util;
+
+using namespace sms::ui;
+
 namespace {
 
 // Page areas start below the tab bar; the catalogue lays pages out for a bar of this height.

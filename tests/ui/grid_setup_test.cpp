@@ -10,6 +10,8 @@
 #include "support/unknown_names.h"
 #include "ui/model.h"
 
+using namespace sms::ui;
+
 namespace {
 
 std::vector<WindowDecl> GridCatalogue() {

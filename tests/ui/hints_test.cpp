@@ -10,6 +10,8 @@
 #include "support/unknown_names.h"
 #include "ui/model.h"
 
+using namespace sms::ui;
+
 namespace {
 
 // A catalogue holding exactly the hint boxes, written with empty design texts so that the hint

@@ -13,6 +13,8 @@
 #include "support/scripted_services.h"
 #include "support/unknown_names.h"
 
+using namespace sms::ui;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

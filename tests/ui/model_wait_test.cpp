@@ -14,6 +14,8 @@
 #include "support/unknown_names.h"
 #include "ui/model.h"
 
+using namespace sms::ui;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

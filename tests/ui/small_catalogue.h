@@ -6,6 +6,8 @@
 
 #include "ui/catalogue_decl.h"
 
+using namespace sms::ui;
+
 inline UnitDecl MakeUnit(std::string name, UnitKind kind, std::string text = {}) {
   UnitDecl u;
   u.name = std::move(name);

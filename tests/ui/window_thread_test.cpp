@@ -6,6 +6,8 @@
 #include "util/window_thread_hooks.h"
 #include "util/worker_thread.h"
 
+using namespace sms::util;
+
 namespace {
 
 TEST(ManualWindowThreadTest, TimersFireInTimeOrderAndCanStopEachOther) {

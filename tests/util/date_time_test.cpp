@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+using namespace sms::util;
+
 namespace {
 
 TEST(DateTimeValue, AutomationDays) {

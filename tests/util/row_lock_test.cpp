@@ -8,6 +8,8 @@
 #include <vector>
 #include "support/wait_until.h"
 
+using namespace sms::util;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -11,6 +11,8 @@
 #include "support/scoped_hooks.h"
 #include "support/wait_until.h"
 
+using namespace sms::util;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -19,6 +19,8 @@
 #include "util/window_thread_hooks.h"
 #include "support/wait_until.h"
 
+using namespace sms::util;
+
 namespace {
 
 using namespace std::chrono_literals;

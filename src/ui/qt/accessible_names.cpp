@@ -8,6 +8,8 @@
 
 #include "ui/qt/widgets.h"
 
+namespace sms::ui {
+
 namespace {
 
 // How far a caption may sit from its box. The forms put captions 0 to 4 pixels left of a box, or
@@ -88,3 +90,5 @@ void NameMessageBox(QMessageBox& box, const std::string& caption, const std::str
   box.setAccessibleName(title.isEmpty() ? body.simplified() : title);
   box.setAccessibleDescription(body);
 }
+
+}  // namespace sms::ui

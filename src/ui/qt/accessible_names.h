@@ -16,6 +16,8 @@ class QMessageBox;
 class QTabWidget;
 class QWidget;
 
+namespace sms::ui {
+
 // A caption as it is read: line breaks and runs of blanks (used on the forms to space out
 // "登       陆") become one blank, and blanks at both ends go.
 QString SpokenCaption(const std::string& caption);
@@ -36,3 +38,5 @@ void NamePage(QTabWidget* tabs, int index, const QString& name);
 
 // A message box is read as its title, then its text; with no title, its text is its name.
 void NameMessageBox(QMessageBox& box, const std::string& caption, const std::string& text);
+
+}  // namespace sms::ui

@@ -15,6 +15,8 @@
 #include "ui/qt/widget_factory.h"
 #include "ui/qt/widgets.h"
 
+namespace sms::ui {
+
 namespace {
 
 // Title bar and borders the design sizes include.
@@ -518,3 +520,5 @@ void QtBinding::BuildUnits(WindowView& view) {
     if (caption != nullptr && box != nullptr) caption->setBuddy(box);
   }
 }
+
+}  // namespace sms::ui

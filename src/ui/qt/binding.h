@@ -29,6 +29,8 @@
 #include "ui/qt/change_batcher.h"
 #include "ui/qt/unit_look.h"
 
+namespace sms::ui {
+
 class QtBinding : public QObject {
   Q_OBJECT
  public:
@@ -114,3 +116,5 @@ class QtBinding : public QObject {
   QPointer<QMenu> last_menu_;
   bool applying_ = false;  // widget signals caused by our own writes are not user input
 };
+
+}  // namespace sms::ui

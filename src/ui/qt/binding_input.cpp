@@ -11,6 +11,8 @@
 #include "ui/qt/unit_look.h"
 #include "ui/qt/widgets.h"
 
+namespace sms::ui {
+
 void QtBinding::ConnectInput(const std::string& w, const std::string& u, UnitKind kind,
                              QWidget* widget) {
   FormCatalogue* model = &model_;
@@ -133,3 +135,5 @@ void QtBinding::ConnectInput(const std::string& w, const std::string& u, UnitKin
       break;
   }
 }
+
+}  // namespace sms::ui

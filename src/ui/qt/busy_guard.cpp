@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QThread>
 
+namespace sms::ui {
+
 BusyGuard::BusyGuard(FormCatalogue& model, QObject* parent) : QObject(parent), model_(model) {
   // Busy() changes only on the window thread, which is this (the GUI) thread, and the guard is
   // destroyed here too, so a notification never races with the destructor.
@@ -74,3 +76,5 @@ bool BusyGuard::eventFilter(QObject* watched, QEvent* event) {
   if (active_ && event != nullptr && IsUserInput(*event)) return true;
   return QObject::eventFilter(watched, event);
 }
+
+}  // namespace sms::ui

@@ -10,6 +10,8 @@
 
 class QEvent;
 
+namespace sms::ui {
+
 class BusyGuard final : public QObject {
  public:
   // Construct on the GUI thread after the QApplication exists; `model` must outlive the guard.
@@ -32,3 +34,5 @@ class BusyGuard final : public QObject {
   int subscription_ = 0;
   bool active_ = false;
 };
+
+}  // namespace sms::ui

@@ -1,5 +1,7 @@
 #include "ui/qt/change_batcher.h"
 
+namespace sms::ui {
+
 ChangeBatcher::ChangeBatcher(Clock::duration minGap, Now now)
     : gap_(minGap), now_(std::move(now)), next_(now_()) {}
 
@@ -135,3 +137,5 @@ bool ChangeBatcher::Stopped() const {
   std::lock_guard<std::mutex> lock(mu_);
   return stop_;
 }
+
+}  // namespace sms::ui

@@ -22,6 +22,8 @@
 
 #include "ui/model.h"
 
+namespace sms::ui {
+
 // Changes noted since the last batch. Looked up by string_view, so a unit that is already marked
 // costs no allocation however often workers write it.
 struct ChangeNotes {
@@ -87,3 +89,5 @@ class ChangeBatcher {
   Clock::time_point next_{};  // earliest moment of the next batch
   bool stop_ = false;
 };
+
+}  // namespace sms::ui

@@ -8,6 +8,8 @@
 #include <QFont>
 #include <QFontDatabase>
 
+namespace sms::ui {
+
 void ApplyClientFont(QApplication& app) {
   QFont font = app.font();
   const QStringList families = QFontDatabase::families();
@@ -41,3 +43,5 @@ std::unique_ptr<GuiClient> MakeGuiClient() {
   };
   return client;
 }
+
+}  // namespace sms::ui

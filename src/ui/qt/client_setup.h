@@ -11,6 +11,8 @@
 
 class QApplication;
 
+namespace sms::ui {
+
 // A CJK font at the size the designs were made for, so Chinese captions fit their units.
 void ApplyClientFont(QApplication& app);
 
@@ -25,3 +27,5 @@ struct GuiClient {
 // Builds the model from the window catalogue (with its hint texts and built-in pictures), the
 // services and the binding. Opens no window. GUI thread, after the QApplication exists.
 std::unique_ptr<GuiClient> MakeGuiClient();
+
+}  // namespace sms::ui

@@ -8,6 +8,8 @@
 
 #include "ui/model.h"
 
+namespace sms::ui {
+
 namespace {
 
 class PressDragRelease final : public QObject {
@@ -78,3 +80,5 @@ void WatchPressDragRelease(FormCatalogue& model, std::string window, std::string
   WatchPressDragRelease(std::move(window), std::move(unit),
                         [&model, up] { model.Raise(up); });
 }
+
+}  // namespace sms::ui

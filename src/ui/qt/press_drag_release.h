@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+namespace sms::ui {
+
 class FormCatalogue;
 
 // Watches the button `unit` of every window named `window`. `onReleasedAway` runs on the GUI
@@ -17,3 +19,5 @@ void WatchPressDragRelease(std::string window, std::string unit,
 
 // The same, raising ButtonUp on the button's unit in `model`.
 void WatchPressDragRelease(FormCatalogue& model, std::string window, std::string unit);
+
+}  // namespace sms::ui

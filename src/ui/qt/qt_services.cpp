@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+namespace sms::ui {
+
 bool QtMessageBoxes::Show(const MessageBoxRequest& request) {
   QWidget* parent = owner ? owner(request.owner) : nullptr;
   QMessageBox box(parent);
@@ -63,3 +65,5 @@ QtSound::~QtSound() = default;
 void QtSound::PlayWav(const std::string& wavBytes) {
   player_->Play(wavBytes);
 }
+
+}  // namespace sms::ui

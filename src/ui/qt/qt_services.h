@@ -9,6 +9,9 @@
 #include <string>
 
 class QWidget;
+
+namespace sms::ui {
+
 class WavPlayer;
 
 class QtMessageBoxes final : public MessageBoxService {
@@ -48,3 +51,5 @@ struct QtServices {
   QtSound sound;
   Services Get() { return Services{&messages, &clipboard, &browser, &sound}; }
 };
+
+}  // namespace sms::ui

@@ -7,6 +7,10 @@
 
 #include "util/window_thread_hooks.h"
 
+using namespace sms::util;
+
+namespace sms::ui {
+
 namespace {
 // Longer than this without an event-loop turn and a long fill lets the window catch up.
 constexpr qint64 kFrameMs = 16;
@@ -107,3 +111,5 @@ void QtWindowThread::SetTimerHere(const std::string& key, int periodMs,
   connect(timer, &QTimer::timeout, this, std::move(tick));
   timer->start(periodMs);
 }
+
+}  // namespace sms::ui

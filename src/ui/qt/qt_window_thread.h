@@ -12,6 +12,8 @@
 
 class QTimer;
 
+namespace sms::ui {
+
 class QtWindowThread final : public QObject, public WindowThread {
   Q_OBJECT
  public:
@@ -44,3 +46,5 @@ class QtWindowThread final : public QObject, public WindowThread {
   QElapsedTimer since_events_;
   int depth_ = 0;
 };
+
+}  // namespace sms::ui

@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+namespace sms::ui {
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";
@@ -83,3 +85,5 @@ QStringList RenderScreenshots(FormCatalogue& model, QtBinding& binding, const QS
   binding.Flush();
   return written;
 }
+
+}  // namespace sms::ui

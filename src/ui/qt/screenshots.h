@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+namespace sms::ui {
+
 class FormCatalogue;
 class QtBinding;
 
@@ -18,3 +20,5 @@ class QtBinding;
 // each dialog is open and before its picture is taken (to fill it as its workflow would).
 QStringList RenderScreenshots(FormCatalogue& model, QtBinding& binding, const QString& folder,
                               const std::function<void(const std::string&)>& prepare = {});
+
+}  // namespace sms::ui

@@ -4,6 +4,8 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+namespace sms::ui {
+
 WavPlayer::WavPlayer(QObject* parent) : QObject(parent) {}
 
 WavPlayer::~WavPlayer() {
@@ -26,3 +28,5 @@ void WavPlayer::Play(const std::string& wav_bytes) {
   effect_->setLoopCount(1);
   effect_->play();
 }
+
+}  // namespace sms::ui

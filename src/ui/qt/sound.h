@@ -10,6 +10,8 @@
 class QSoundEffect;
 class QTemporaryFile;
 
+namespace sms::ui {
+
 class WavPlayer : public QObject {
   Q_OBJECT
  public:
@@ -22,3 +24,5 @@ class WavPlayer : public QObject {
   std::unique_ptr<QTemporaryFile> file_;
   QSoundEffect* effect_ = nullptr;
 };
+
+}  // namespace sms::ui

@@ -2,6 +2,8 @@
 
 #include "ui/qt/widgets.h"
 
+namespace sms::ui {
+
 namespace {
 
 // Row 0 of a grid is its header: view row r is grid row r + 1.
@@ -114,3 +116,5 @@ void SnapshotList(const FormCatalogue& model, std::string_view window, std::stri
     }
   });
 }
+
+}  // namespace sms::ui

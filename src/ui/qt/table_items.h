@@ -8,6 +8,8 @@
 #include "ui/model.h"
 #include "ui/qt/table_model.h"
 
+namespace sms::ui {
+
 // Item models over one grid or list view of the model. Grid row 0 is its header: view row r is
 // grid row r + 1.
 CellTableModel* MakeGridItemModel(FormCatalogue& model, std::string window, std::string unit,
@@ -21,3 +23,5 @@ void SnapshotGrid(const FormCatalogue& model, std::string_view window, std::stri
                   int first, int last, CellTableModel::Snapshot& out);
 void SnapshotList(const FormCatalogue& model, std::string_view window, std::string_view unit,
                   int first, int last, CellTableModel::Snapshot& out);
+
+}  // namespace sms::ui

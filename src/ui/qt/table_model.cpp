@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace sms::ui {
+
 CellTableModel::CellTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void CellTableModel::Refresh(Snapshot snap) {
@@ -108,3 +110,5 @@ Qt::ItemFlags CellTableModel::flags(const QModelIndex& index) const {
   // writes them (a click is reported to the handlers, which decide).
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
+
+}  // namespace sms::ui

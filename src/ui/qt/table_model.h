@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace sms::ui {
+
 class CellTableModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -63,3 +65,5 @@ class CellTableModel : public QAbstractTableModel {
   Snapshot last_;
   mutable std::unordered_map<int, std::vector<Cell>> rows_read_;
 };
+
+}  // namespace sms::ui

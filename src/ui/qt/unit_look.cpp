@@ -11,6 +11,8 @@
 #include "ui/qt/accessible_names.h"
 #include "ui/qt/widgets.h"
 
+namespace sms::ui {
+
 namespace {
 
 std::string PictureBytes(const FormCatalogue& model, const PictureSlot& slot) {
@@ -268,3 +270,5 @@ void ApplyTitle(QWidget* top, const std::string& title) {
   top->setWindowTitle(text.isEmpty() ? QStringLiteral(" ") : text);
   top->setAccessibleName(SpokenCaption(title));
 }
+
+}  // namespace sms::ui

@@ -11,6 +11,8 @@
 
 #include "ui/model.h"
 
+namespace sms::ui {
+
 // The fields of a unit the widgets show, copied out under the model's lock (grids and lists are
 // read through their own item models, never copied whole).
 struct UnitLook {
@@ -55,3 +57,5 @@ void ApplyTitle(QWidget* top, const std::string& title);
 // Automation dates (days from 1899-12-30, the fraction is the time of day) and Qt's.
 QDateTime DateTimeFromValue(double value);
 double ValueFromDateTime(const QDateTime& dt);
+
+}  // namespace sms::ui

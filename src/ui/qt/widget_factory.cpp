@@ -13,6 +13,8 @@
 #include "ui/qt/table_items.h"
 #include "ui/qt/widgets.h"
 
+namespace sms::ui {
+
 namespace {
 
 constexpr int kRowHeight = 22;
@@ -128,3 +130,5 @@ QWidget* CreateUnitWidget(FormCatalogue& model, const std::string& window, const
   }
   return widget;
 }
+
+}  // namespace sms::ui

@@ -7,6 +7,8 @@
 
 #include "ui/model.h"
 
+namespace sms::ui {
+
 // A window's top-level widget: the title-bar close button asks the model instead of closing.
 class TopWindow : public QWidget {
  public:
@@ -25,3 +27,5 @@ class TopWindow : public QWidget {
 // that draw nothing (timers, menus). Grids and list views come with their item model, which
 // reads `model`.
 QWidget* CreateUnitWidget(FormCatalogue& model, const std::string& window, const UnitDecl& decl);
+
+}  // namespace sms::ui

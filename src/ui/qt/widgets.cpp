@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace sms::ui {
+
 QColor ColourFromBgr(std::uint32_t bgr) {
   return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
@@ -262,3 +264,5 @@ DatePicker::DatePicker(QWidget* parent) : QDateTimeEdit(parent) {
   setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
   setDateTime(QDateTime::currentDateTime());
 }
+
+}  // namespace sms::ui

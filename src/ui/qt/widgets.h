@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+namespace sms::ui {
+
 // Colours arrive as 0xBBGGRR: red in the low byte, blue in the high byte.
 QColor ColourFromBgr(std::uint32_t bgr);
 std::uint32_t BgrFromColour(const QColor& colour);
@@ -145,3 +147,5 @@ class DatePicker : public QDateTimeEdit {
  public:
   explicit DatePicker(QWidget* parent = nullptr);
 };
+
+}  // namespace sms::ui

@@ -11,6 +11,8 @@
 #include "gui_fixture.h"
 #include "ui/qt/accessible_names.h"
 
+using namespace sms::ui;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

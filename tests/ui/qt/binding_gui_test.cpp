@@ -25,6 +25,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace sms::ui;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

@@ -9,6 +9,8 @@
 #include "gui_fixture.h"
 #include "ui/qt/widgets.h"
 
+using namespace sms::ui;
+
 namespace {
 
 constexpr const char* kMain = "MainWindow";

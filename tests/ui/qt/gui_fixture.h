@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+using namespace sms::ui;
+
 inline QApplication& TestApp() { return GuiTestApp(); }
 
 // Processes events until `condition` holds or five seconds pass.

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+using namespace sms::ui;
+
 TEST(Screenshots, EveryWindowAndPageIsRendered) {
   TestApp();
   std::unique_ptr<GuiClient> client = MakeGuiClient();
