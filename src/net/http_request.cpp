@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
 #include <optional>
 
 #include "net/headers.h"
@@ -12,11 +11,6 @@
 using namespace sms::text;
 
 namespace sms::net {
-
-void InitHttpTransport() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
-}
 
 HttpRequestObject::HttpRequestObject(bool keepConnections) : keepConnections_(keepConnections) {
   InitHttpTransport();

@@ -5,13 +5,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 
-#include "net/http_request.h"
 #include "net/text.h"
 
 using namespace sms::text;
 
 namespace sms::net {
+
+void InitHttpTransport() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+}
 
 namespace {
 

@@ -7,6 +7,10 @@
 
 namespace sms::net {
 
+// libcurl's process-wide set-up, once (the public declaration, with its rules, is in
+// net/http_request.h; both request facilities call it).
+void InitHttpTransport();
+
 struct TransportPlan {
   std::string url;
   // 0..7 as in the method table; already clamped.
