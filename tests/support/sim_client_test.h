@@ -89,10 +89,13 @@ class SimClientTest : public ::testing::Test {
 
   // Types the demo account and the captcha shown, and presses the login button.
   void LogInAsDemo() {
+    const std::string id = Session().Get(&SessionTexts::loginCaptchaId);
+    ASSERT_EQ(id.size(), 32u);
+    const std::string captcha = ReadCaptcha(id);
+    ASSERT_EQ(captcha.size(), 5u);
     model->SetText(kMain, "编辑框_登陆账号", PlatformSim::kDemoName);
     model->SetText(kMain, "编辑框_登陆密码", PlatformSim::kDemoPassword);
-    model->SetText(kMain, "编辑框_登陆验证码",
-                   ReadCaptcha(Session().Get(&SessionTexts::loginCaptchaId)));
+    model->SetText(kMain, "编辑框_登陆验证码", captcha);
     model->UserClick(kMain, "超级按钮1");
     Settle();
     ASSERT_FALSE(Session().Token().empty());
