@@ -78,9 +78,7 @@ DockingList::DockingList(WorkflowContext& context) {
 }
 
 void DockingList::Refresh() {
-  // Page 1: the shared view has no way yet to reload the page it shows (kept within 1 and
-  // the known count), which is what a refresh should do on later pages.
-  view_->Query();
+  view_->Reload();
 }
 
 void DockingList::Previous() {

@@ -96,6 +96,16 @@ void PagedView::Previous() {
   Request(page);
 }
 
+void PagedView::Reload() {
+  int page;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    page = current_ <= 0 ? 1 : current_;
+    if (count_ > 0 && page > count_) page = count_;
+  }
+  Request(page);
+}
+
 bool PagedView::Stale(std::uint64_t ticket) const {
   std::lock_guard<std::mutex> hold(lock_);
   return ticket != latest_;

@@ -87,6 +87,8 @@ class PagedView : public std::enable_shared_from_this<PagedView> {
   // "上一页": the page before the current one; page 1 when the current page lies beyond the
   // known count.
   void Previous();
+  // The current page again, kept within 1 and the known count (the docking page's "刷新").
+  void Reload();
 
   // The page last requested, and the count of the last reply that had a header.
   int CurrentPage() const;

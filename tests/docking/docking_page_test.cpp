@@ -134,7 +134,7 @@ TEST_F(DockingPageTest, ListingFillsRowsTicksCountsAndPageButtons) {
   EXPECT_EQ(services.messages.Count(), 0u);
 }
 
-TEST_F(DockingPageTest, PageButtonsStepThroughThePagesTheReplyCounts) {
+TEST_F(DockingPageTest, PageButtonsStepThroughThePagesTheReplyCountsAndRefreshStays) {
   StartAndLogIn();
   // Three pages of one code each.
   platform.Handle("PagDockingUser", [](const RecordedRequest& r) {
@@ -148,8 +148,8 @@ TEST_F(DockingPageTest, PageButtonsStepThroughThePagesTheReplyCounts) {
     bool previous, next;  // enabled afterwards
   } cases[] = {
       {kRefreshButton, "1", false, true},  {kNextButton, "2", true, true},
-      {kNextButton, "3", true, false},     {kPreviousButton, "2", true, true},
-      {kPreviousButton, "1", false, true},
+      {kRefreshButton, "2", true, true},   {kNextButton, "3", true, false},
+      {kPreviousButton, "2", true, true},  {kPreviousButton, "1", false, true},
   };
   for (const auto& c : cases) {
     platform.ClearRequests();
