@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <vector>
+#include "util/utf8.h"
 
 namespace platform_sim {
 namespace {
@@ -24,24 +25,6 @@ class Iconv {
  private:
   iconv_t cd_;
 };
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -169,7 +152,8 @@ std::string Utf8ToGbk(std::string_view utf8) {
 }
 
 std::string PercentDecode(std::string_view text) {
-  return DecodeEscapes(text, true, [](std::string& out, std::uint32_t cp) { AppendUtf8(out, cp); });
+  return DecodeEscapes(text, true,
+                       [](std::string& out, std::uint32_t cp) { sms::util::AppendUtf8(out, cp); });
 }
 
 std::string DecodeEscapedJsonText(std::string_view text) {
@@ -183,7 +167,7 @@ std::string DecodeEscapedJsonText(std::string_view text) {
       std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(cp));
       out += buf;
     } else {
-      AppendUtf8(out, cp);
+      sms::util::AppendUtf8(out, cp);
     }
   });
 }

@@ -230,6 +230,25 @@ struct FormCatalogue::Impl : std::enable_shared_from_this<FormCatalogue::Impl> {
     Deliver(b);
   }
 
+  // Sets one colour (`which`: back or fore) of every cell in the rectangle, clipped to the grid.
+  void PaintCells(std::string_view w, std::string_view u, int row1, int col1, int row2, int col2,
+                  Color GridCell::*which, Color color) {
+    WriteGrid(w, u, [&](GridData& g, Batch& b) {
+      ClipRect(g, row1, col1, row2, col2);
+      if (row1 > row2 || col1 > col2) return;
+      for (int r = row1; r <= row2; ++r) {
+        auto& cells = g.rows[static_cast<std::size_t>(r)];
+        for (int c = col1; c <= col2; ++c) cells[static_cast<std::size_t>(c)].*which = color;
+      }
+      Change c = UnitChange(w, u, ChangeKind::GridCells);
+      c.row = row1;
+      c.col = col1;
+      c.row2 = row2;
+      c.col2 = col2;
+      b.changes.push_back(c);
+    });
+  }
+
   // The user can reach a unit when it is enabled and no modal dialog sits over its window.
   bool TakesInput(std::string_view w, std::string_view u) const;
   void LeaveLockedPage(std::string_view w, std::string_view u);

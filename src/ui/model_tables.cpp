@@ -292,37 +292,11 @@ void FormCatalogue::SetCurrentCell(std::string_view w, std::string_view u, int r
 }
 void FormCatalogue::PaintBackground(std::string_view w, std::string_view u, int row1, int col1,
                                     int row2, int col2, Color color) {
-  impl_->WriteGrid(w, u, [&](GridData& g, Impl::Batch& b) {
-    Impl::ClipRect(g, row1, col1, row2, col2);
-    if (row1 > row2 || col1 > col2) return;
-    for (int r = row1; r <= row2; ++r) {
-      auto& cells = g.rows[static_cast<std::size_t>(r)];
-      for (int c = col1; c <= col2; ++c) cells[static_cast<std::size_t>(c)].back = color;
-    }
-    Change c = impl_->UnitChange(w, u, ChangeKind::GridCells);
-    c.row = row1;
-    c.col = col1;
-    c.row2 = row2;
-    c.col2 = col2;
-    b.changes.push_back(c);
-  });
+  impl_->PaintCells(w, u, row1, col1, row2, col2, &GridCell::back, color);
 }
 void FormCatalogue::PaintTextColor(std::string_view w, std::string_view u, int row1, int col1,
                                    int row2, int col2, Color color) {
-  impl_->WriteGrid(w, u, [&](GridData& g, Impl::Batch& b) {
-    Impl::ClipRect(g, row1, col1, row2, col2);
-    if (row1 > row2 || col1 > col2) return;
-    for (int r = row1; r <= row2; ++r) {
-      auto& cells = g.rows[static_cast<std::size_t>(r)];
-      for (int c = col1; c <= col2; ++c) cells[static_cast<std::size_t>(c)].fore = color;
-    }
-    Change c = impl_->UnitChange(w, u, ChangeKind::GridCells);
-    c.row = row1;
-    c.col = col1;
-    c.row2 = row2;
-    c.col2 = col2;
-    b.changes.push_back(c);
-  });
+  impl_->PaintCells(w, u, row1, col1, row2, col2, &GridCell::fore, color);
 }
 
 // ---- list view

@@ -13,6 +13,7 @@
 
 #include "send/chat_desktop.h"
 #include "send/chat_forwarder.h"
+#include "util/utf8.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -24,24 +25,6 @@ namespace {
 
 using sms::send::ChatDesktop;
 using sms::send::ChatForwarder;
-
-void AppendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // A small X client of the test's own: its windows, the pointer, and what a window was typed.
 class X11Fixture : public ::testing::Test {
@@ -118,9 +101,9 @@ class X11Fixture : public ::testing::Test {
       if (sym == XK_Return) {
         got += '\n';
       } else if (sym >= 0x01000100 && sym <= 0x0110FFFF) {
-        AppendUtf8(got, sym - 0x01000000);
+        sms::util::AppendUtf8(got, static_cast<char32_t>(sym - 0x01000000));
       } else if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) {
-        AppendUtf8(got, sym);
+        sms::util::AppendUtf8(got, static_cast<char32_t>(sym));
       } else {
         got += "<?>";
       }

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "net/gbk.h"
+#include "util/utf8.h"
 
 using namespace sms::net;
 
@@ -41,15 +42,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-void AppendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // %XX back to the Latin-1 character it stands for, kept valid inside a JSON string.
 std::string PercentDecode(std::string_view s) {
   std::string out;
@@ -66,7 +58,7 @@ std::string PercentDecode(std::string_view s) {
         std::snprintf(buf, sizeof buf, "\\u%04X", cp);
         out += buf;
       } else {
-        AppendUtf8(out, cp);
+        sms::util::AppendUtf8(out, cp);
       }
       i += 2;
     } else {
