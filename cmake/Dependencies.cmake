@@ -13,7 +13,7 @@ find_library(XDO_LIBRARY xdo)
 find_path(XDO_INCLUDE_DIR xdo.h)
 
 if(SMS_BUILD_GUI)
-  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Multimedia Test)
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Multimedia DBus Test)
 endif()
 if(SMS_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -8,6 +8,7 @@
 #include "protocol/api_call.h"
 #include "receive/alert_chat.h"
 #include "receive/alert_sound.h"
+#include "receive/arrival_notice.h"
 #include "receive/poll_reply.h"
 #include "session/requests.h"
 #include "session/workflow_context.h"
@@ -127,11 +128,14 @@ class Poller : public std::enable_shared_from_this<Poller> {
   void Succeed(WorkflowContext& context, const std::string& reply, const PollReply& result) {
     FormCatalogue& model = context.model;
     const bool receive = page_.list == NumberList::Receive;
+    Arrival arrival{page_.list, target_.phoneId, target_.phone, result.code, {}};
     const bool inRow = WriteRow(model, [&](ListRow& row) {
       row.SetCell(kColResult, result.code);
       row.SetCell(kColStatus, page_.doneStatus);
       if (receive) row.SetCell(kColSms, result.sms);
+      arrival.project = row.Cell(kColProject);
     });
+    const bool copied = inRow && CopyArrivedCode(model, arrival);
     if (model.Checked(kMain, kForwardSwitch)) {
       ForwardToChat(context, "[" + target_.phone + "]" + result.sms);
     }
@@ -145,10 +149,14 @@ class Poller : public std::enable_shared_from_this<Poller> {
       // The platform delivered (and charged) this result after the user removed the row while
       // the request was under way: the hint keeps the code where the user can still read it.
       SetHint(model, "提示:手机号[" + target_.phone + "]已不在列表中,收到验证码:" + result.code);
+    } else if (copied) {
+      // The clipboard changed under the user: say so even where the success hint is left out.
+      SetHint(model, CopiedHint(target_.phone));
     } else if (!receive || reply.find("短信发送") == std::string::npos) {
       SetHint(model, "提示:手机号[" + target_.phone + "]获取短信成功！");
     }
     if (model.Checked(kMain, page_.voiceAlert)) model.PlaySound(CodeAlertSound());
+    if (inRow) NotifyArrival(model, arrival);
   }
 
   // Writes into the row that holds this poller's Phone_ID at the moment of writing, found in the

@@ -1,5 +1,6 @@
 #include "receive/install.h"
 
+#include "receive/arrival_notice.h"
 #include "receive/number_actions.h"
 #include "receive/take_numbers.h"
 
@@ -8,6 +9,7 @@ namespace sms::receive {
 void InstallReceive(WorkflowContext& context) {
   InstallTakeNumbers(context);
   InstallNumberActions(context);
+  InstallArrivalNotice(context);
 }
 
 }  // namespace sms::receive

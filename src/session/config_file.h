@@ -1,7 +1,8 @@
 #pragma once
 // Config.ini: the only state the client keeps between runs. One section, 信息, with the keys
-// 用户名, 密码 (the password's cipher text, never the plain password) and 记住密码. The file is
-// GBK text, as the platform's other clients write it.
+// 用户名, 密码 (the password's cipher text, never the plain password) and 记住密码, and the
+// switches 桌面通知 and 到码复制 ("1" on, "0" off). The file is GBK text, as the platform's other
+// clients write it.
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,10 @@ inline constexpr const char* kConfigSection = "信息";
 inline constexpr const char* kConfigUserName = "用户名";
 inline constexpr const char* kConfigPassword = "密码";
 inline constexpr const char* kConfigRemember = "记住密码";
+// Desktop notifications on arrival: on unless "0".
+inline constexpr const char* kConfigNotify = "桌面通知";
+// Each arriving code put on the clipboard: off unless "1".
+inline constexpr const char* kConfigCopyOnArrival = "到码复制";
 
 // Pure profile-text operations on UTF-8 text, so the file handling below stays thin.
 // A missing section or key reads as the empty text. The value is everything after the first

@@ -278,6 +278,11 @@ void ReceivePage(Form& f) {
   f.Add("超级按钮_刷新对接18", 8, 84, 96, 28, "测试发送");
   f.Add("选择框2", 116, 88, 100, 20, "启动/停止");
 
+  // Beside the voice alert: how else an arrival reaches the user. They apply to both lists.
+  f.In("图片框9");
+  f.Add("选择框_桌面通知", 172, 110, 110, 20, "弹出桌面通知").checked = true;
+  f.Add("选择框_到码复制", 290, 110, 120, 20, "到码自动复制");
+
   f.In("高级选择夹1", 1);
   ButtonRow(f, 4, 438, 26,
             {{"超级按钮_刷新对接8", 80, "复制手机号"},

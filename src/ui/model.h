@@ -442,6 +442,13 @@ class FormCatalogue {
   // False when no browser could be asked to open it.
   bool OpenUrl(std::string_view url);
   void PlaySound(std::string wavBytes);  // does not wait
+  // A desktop notification and the tray's count of waiting numbers; neither waits, and without
+  // a notification service nothing happens.
+  void Notify(Notification notification);
+  void SetWaitingCount(int count);
+  // Runs `handler` on the window thread with the token of each notification the user clicks
+  // (replacing the previous handler). It is not called once the model is gone.
+  void SetNotificationHandler(std::function<void(const std::string& token)> handler);
 
   // Runs `fn` on the window thread and returns when it has run (at once when already there).
   void RunOnWindowThread(const std::function<void()>& fn);

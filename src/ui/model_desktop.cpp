@@ -1,4 +1,5 @@
-// Desktop services (message boxes, clipboard, browser, sound), all used on the window thread.
+// Desktop services (message boxes, clipboard, browser, sound, notifications), all used on the
+// window thread.
 #include <cstdio>
 #include <utility>
 
@@ -69,6 +70,48 @@ void FormCatalogue::PlaySound(std::string wavBytes) {
   } else {
     thread_.Post(std::move(play));
   }
+}
+
+void FormCatalogue::Notify(Notification notification) {
+  auto show = [weak = std::weak_ptr<Impl>(impl_), n = std::move(notification)] {
+    if (auto impl = weak.lock()) {
+      if (impl->services.notifications) impl->services.notifications->Show(n);
+    }
+  };
+  if (thread_.IsCurrent()) {
+    show();
+  } else {
+    thread_.Post(std::move(show));
+  }
+}
+
+void FormCatalogue::SetWaitingCount(int count) {
+  auto set = [weak = std::weak_ptr<Impl>(impl_), count] {
+    if (auto impl = weak.lock()) {
+      if (impl->services.notifications) impl->services.notifications->SetWaitingCount(count);
+    }
+  };
+  if (thread_.IsCurrent()) {
+    set();
+  } else {
+    thread_.Post(std::move(set));
+  }
+}
+
+void FormCatalogue::SetNotificationHandler(std::function<void(const std::string&)> handler) {
+  NotificationService* service = impl_->services.notifications;
+  if (!service) return;
+  // The service outlives the model in the client; a late click must not reach a dead model.
+  auto guarded = [weak = std::weak_ptr<Impl>(impl_), handler = std::move(handler)](
+                     const std::string& token) {
+    if (weak.lock() && handler) handler(token);
+  };
+  impl_->CallOnThread<bool>(
+      [service, guarded] {
+        service->SetActivationHandler(guarded);
+        return true;
+      },
+      false);
 }
 
 void FormCatalogue::RunOnWindowThread(const std::function<void()>& fn) {

@@ -74,3 +74,45 @@ std::vector<std::string> ScriptedSound::Played() const {
   std::lock_guard lock(mu_);
   return played_;
 }
+
+void ScriptedNotifications::Show(const Notification& notification) {
+  std::lock_guard lock(mu_);
+  shown_.push_back(notification);
+}
+
+void ScriptedNotifications::SetWaitingCount(int count) {
+  std::lock_guard lock(mu_);
+  counts_.push_back(count);
+}
+
+void ScriptedNotifications::SetActivationHandler(
+    std::function<void(const std::string& token)> handler) {
+  std::lock_guard lock(mu_);
+  handler_ = std::move(handler);
+}
+
+std::vector<Notification> ScriptedNotifications::Shown() const {
+  std::lock_guard lock(mu_);
+  return shown_;
+}
+
+std::vector<int> ScriptedNotifications::Counts() const {
+  std::lock_guard lock(mu_);
+  return counts_;
+}
+
+int ScriptedNotifications::Count() const {
+  std::lock_guard lock(mu_);
+  return counts_.empty() ? -1 : counts_.back();
+}
+
+bool ScriptedNotifications::Click(const std::string& token) {
+  std::function<void(const std::string&)> handler;
+  {
+    std::lock_guard lock(mu_);
+    handler = handler_;
+  }
+  if (!handler) return false;
+  handler(token);
+  return true;
+}

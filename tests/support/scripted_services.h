@@ -65,11 +65,35 @@ class ScriptedSound final : public SoundService {
   std::vector<std::string> played_;
 };
 
-// All four scripted services in one object, for tests.
+// Records notifications and tray counts; Click plays the user clicking a notification.
+class ScriptedNotifications final : public NotificationService {
+ public:
+  void Show(const Notification& notification) override;
+  void SetWaitingCount(int count) override;
+  void SetActivationHandler(std::function<void(const std::string& token)> handler) override;
+
+  std::vector<Notification> Shown() const;
+  // Every count the tray was told, in order.
+  std::vector<int> Counts() const;
+  // The last count told; -1 before the first.
+  int Count() const;
+  // Runs the activation handler as a click on the notification with `token` would (call it on
+  // the window thread). False when no handler is set.
+  bool Click(const std::string& token);
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<Notification> shown_;
+  std::vector<int> counts_;
+  std::function<void(const std::string&)> handler_;
+};
+
+// All scripted services in one object, for tests.
 struct ScriptedServices {
   ScriptedMessageBoxes messages;
   ScriptedClipboard clipboard;
   ScriptedBrowser browser;
   ScriptedSound sound;
-  Services Get() { return Services{&messages, &clipboard, &browser, &sound}; }
+  ScriptedNotifications notifications;
+  Services Get() { return Services{&messages, &clipboard, &browser, &sound, &notifications}; }
 };

@@ -41,6 +41,7 @@ std::unique_ptr<GuiClient> MakeGuiClient() {
   client->services.messages.owner = [binding](const std::string& window) {
     return binding->Window(window);
   };
+  client->services.notifications.mainWindow = [binding] { return binding->Window("MainWindow"); };
   return client;
 }
 

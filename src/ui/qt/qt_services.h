@@ -1,7 +1,9 @@
-// The desktop services over Qt: message boxes, the clipboard, the default browser and the sound.
+// The desktop services over Qt: message boxes, the clipboard, the default browser, the sound and
+// the notifications with the tray icon.
 // The model calls them on the window thread only.
 #pragma once
 
+#include "ui/qt/notifications.h"
 #include "ui/services.h"
 
 #include <functional>
@@ -43,13 +45,14 @@ class QtSound final : public SoundService {
   std::unique_ptr<WavPlayer> player_;
 };
 
-// The four real services in one object.
+// The real services in one object.
 struct QtServices {
   QtMessageBoxes messages;
   QtClipboard clipboard;
   QtBrowser browser;
   QtSound sound;
-  Services Get() { return Services{&messages, &clipboard, &browser, &sound}; }
+  QtNotifications notifications;
+  Services Get() { return Services{&messages, &clipboard, &browser, &sound, &notifications}; }
 };
 
 }  // namespace sms::ui
