@@ -90,8 +90,8 @@ QString QtNotifications::WaitingTip(int count) {
 
 void QtNotifications::Show(const Notification& notification) {
   if (!bus_) return ShowBalloon(notification);
-  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                     QStringLiteral("Notify"));
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
   call << QCoreApplication::applicationName() << uint(0) << QString()
        << ToQString(notification.title) << MarkupText(ToQString(notification.body))
        << QStringList{QStringLiteral("default"), QStringLiteral("查看")} << QVariantMap()
