@@ -40,8 +40,13 @@ TEST(ReceivePageOnScreen, TakesThreeNumbersThroughTheWidgets) {
   auto* operators = client.Widget<QComboBox>("组合框3");
   ASSERT_NE(projects, nullptr);
   ASSERT_NE(operators, nullptr);
+  // The items and the chosen item reach the widgets in separate updates: wait for both.
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return settled() && projects->count() > 1 && operators->count() > 1; }, 20000));
+      [&] {
+        return settled() && projects->count() > 1 && operators->count() > 1 &&
+               !projects->currentText().isEmpty() && !operators->currentText().isEmpty();
+      },
+      20000));
   EXPECT_EQ(projects->currentText().toStdString(), "1001|腾讯QQ");
   EXPECT_EQ(operators->currentText().toStdString(), "不限");
 
