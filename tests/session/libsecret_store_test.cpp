@@ -81,6 +81,7 @@ std::string ReadLine(int fd, std::chrono::milliseconds limit) {
 void Stop(pid_t& pid) {
   if (pid <= 0) return;
   ::kill(pid, SIGTERM);
+  ::kill(pid, SIGCONT);  // a stopped process takes the signal only once it runs again
   ::waitpid(pid, nullptr, 0);
   pid = -1;
 }
@@ -177,6 +178,20 @@ TEST_F(LibsecretStoreTest, KeepsReplacesAndForgetsPerUserUntilTheServiceGoes) {
   EXPECT_EQ(store->Lookup("张三"), "CIPHER2");
   // A store made anew, as at the next start, finds what this one kept.
   EXPECT_EQ(MakeLibsecretStore()->Lookup("张三"), "CIPHER2");
+
+  // A service that stops answering costs at most the time limit, and then counts as absent.
+  // Long enough for a busy machine to answer in, short enough for the test to wait out twice.
+  const LibsecretLimits shortLimits{std::chrono::seconds(2), std::chrono::seconds(2)};
+  std::shared_ptr<SecretStore> before = MakeLibsecretStore(shortLimits);
+  ASSERT_TRUE(before->Available());
+  ::kill(keyring_, SIGSTOP);
+  int status = 0;
+  ASSERT_EQ(::waitpid(keyring_, &status, WUNTRACED), keyring_);  // stopped, not just signalled
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_FALSE(MakeLibsecretStore(shortLimits)->Available());
+  EXPECT_EQ(before->Lookup("张三"), std::nullopt);
+  EXPECT_FALSE(before->Available());
+  ::kill(keyring_, SIGCONT);
 
   Stop(keyring_);
   EXPECT_EQ(store->Lookup("张三"), std::nullopt);
