@@ -7,8 +7,7 @@ using namespace sms::ui;
 
 namespace sms::session {
 
-RememberedPassword::RememberedPassword(std::shared_ptr<SecretStore> store,
-                                       const ConfigFile& config)
+RememberedPassword::RememberedPassword(std::shared_ptr<SecretStore> store, const ConfigFile& config)
     : store_(std::move(store)), config_(config) {}
 
 std::string RememberedPassword::Read(FormCatalogue& m) {

@@ -1,5 +1,7 @@
 // The desktop's secret service for real: a private session bus with GNOME Keyring on it,
 // started and stopped by the test. Skipped where the daemon cannot be started.
+#include "session/libsecret_store.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,7 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "session/libsecret_store.h"
 #include "support/private_keyring.h"
 
 using namespace sms::session;

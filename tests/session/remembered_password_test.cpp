@@ -1,8 +1,9 @@
+#include "session/remembered_password.h"
+
 #include <map>
 #include <mutex>
 
 #include "protocol/password_cipher.h"
-#include "session/remembered_password.h"
 #include "support/workflow_test.h"
 
 using namespace sms::protocol;
@@ -109,14 +110,15 @@ TEST_F(RememberedPasswordTest, WithASecretServiceConfigIniKeepsOnlyTheNameAndThe
   struct Case {
     const char* what;
     bool ticked;
-    std::string userBefore;      // 用户名 before
-    std::string configBefore;    // 密码 before (the old way)
-    Kept keptBefore;             // the secret service before
-    std::string restored;        // the password box after start-up
-    std::string typed;           // the password box at the login
-    std::string sent;            // Password in the request
+    std::string userBefore;    // 用户名 before
+    std::string configBefore;  // 密码 before (the old way)
+    Kept keptBefore;           // the secret service before
+    std::string restored;      // the password box after start-up
+    std::string typed;         // the password box at the login
+    std::string sent;          // Password in the request
     Kept keptAfter;
   };
+  // clang-format off
   const Case cases[] = {
       {"kept in the service: restored and sent unchanged", true, "abc", "", {{"abc", old}}, old,
        old, old, {{"abc", old}}},
@@ -132,6 +134,7 @@ TEST_F(RememberedPasswordTest, WithASecretServiceConfigIniKeepsOnlyTheNameAndThe
       {"not ticked, kept in the service only", false, "abc", "", {{"abc", old}}, old, old, old,
        {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Remembered(c.userBefore, c.configBefore, c.ticked);
     store->kept = c.keptBefore;

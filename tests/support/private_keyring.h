@@ -26,7 +26,8 @@ bool OnPath(const std::string& program) {
   std::string rest = path ? path : "";
   for (size_t start = 0; start <= rest.size();) {
     size_t colon = rest.find(':', start);
-    std::string dir = rest.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    std::string dir =
+        rest.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
     if (colon == std::string::npos) break;
     start = colon + 1;
@@ -36,8 +37,8 @@ bool OnPath(const std::string& program) {
 
 // Starts `argv` with `env` added to this process's environment; its stdin and stdout are
 // pipes handed back. -1 when it could not be started.
-inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int& in,
-            int& out) {
+inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   int& in, int& out) {
   int inPipe[2], outPipe[2];
   if (::pipe2(inPipe, O_CLOEXEC) != 0) return -1;
   if (::pipe2(outPipe, O_CLOEXEC) != 0) return -1;
@@ -114,15 +115,14 @@ class PrivateKeyring {
     // A bus of its own that starts no services: the keyring below is the only one on it, so
     // no locked keyring of an activated daemon can answer instead.
     const std::filesystem::path config = folder_ / "bus.conf";
-    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:dir="
-                          << folder_.string()
+    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:dir=" << folder_.string()
                           << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                              "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
                              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
     int in = -1, out = -1;
-    bus_ = Spawn({"dbus-daemon", "--nofork", "--print-address=1",
-                  "--config-file=" + config.string()},
-                 {}, in, out);
+    bus_ =
+        Spawn({"dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config.string()},
+              {}, in, out);
     if (bus_ <= 0) return "dbus-daemon did not start";
     ::close(in);
     const std::string address = ReadLine(out, std::chrono::seconds(10));
