@@ -1,6 +1,7 @@
 // The SMS code client: one tabbed main window drawn from the window model.
 #include "app/workflows.h"
 #include "net/http_request.h"
+#include "session/libsecret_store.h"
 #include "ui/qt/client_setup.h"
 #include "ui/qt/press_drag_release.h"
 
@@ -34,7 +35,10 @@ int main(int argc, char** argv) {
                    });
   // Kept to the end: _Exit below skips its destructor, so no handler is taken away while a
   // detached worker may still use it.
-  std::unique_ptr<InstalledWorkflows> workflows = InstallWorkflows(model);
+  InstallOptions options;
+  // The desktop's secret service keeps the remembered password when one runs.
+  options.secrets = sms::session::MakeLibsecretStore();
+  std::unique_ptr<InstalledWorkflows> workflows = InstallWorkflows(model, std::move(options));
   // Opening runs the start-up handlers, which leave only the login page selectable.
   model.OpenMain(kMain);
   const int code = app.exec();

@@ -25,6 +25,7 @@ std::unique_ptr<InstalledWorkflows> InstallWorkflows(FormCatalogue& model,
   o.platformHost = std::move(options.platformHost);
   if (!options.configFolder.empty()) o.config = ConfigFile(options.configFolder / "Config.ini");
   o.quit = std::move(options.quit);
+  o.secrets = std::move(options.secrets);
   std::shared_ptr<WorkflowContext> context = WorkflowContext::Create(model, std::move(o));
   // Every folder adds its handlers here, the session first: the others build on its start-up.
   InstallSession(*context);

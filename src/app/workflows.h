@@ -12,6 +12,7 @@ class FormCatalogue;
 }  // namespace sms::ui
 
 namespace sms::session {
+class SecretStore;
 class WorkflowContext;
 }  // namespace sms::session
 
@@ -22,6 +23,8 @@ struct InstallOptions {
   std::filesystem::path configFolder;
   // Ends the program after a password change; empty: close every window.
   std::function<void()> quit;
+  // Keeps the remembered password; null: Config.ini keeps it.
+  std::shared_ptr<sms::session::SecretStore> secrets;
 };
 
 class InstalledWorkflows {

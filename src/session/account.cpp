@@ -6,7 +6,6 @@
 #include "net/text.h"
 #include "protocol/api_call.h"
 #include "protocol/password_cipher.h"
-#include "session/config_file.h"
 #include "session/captcha.h"
 #include "session/session_state.h"
 #include "session/requests.h"
@@ -165,7 +164,7 @@ void ChangePassword(WorkflowContext& c) {
   if (reply == "1|") {
     // A remembered password is now the wrong one: the next start would fill in a password
     // the platform refuses. Remember the new one instead (the cipher of what was sent).
-    if (!c.config.Read(kConfigPassword).empty()) c.config.Write(kConfigPassword, PasswordCipher(password));
+    c.passwords.Replace(m, PasswordCipher(password));
     Tell(m, "修改成功,请重新登录", kChangePassword);
     c.quit();
   } else {

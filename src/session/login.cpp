@@ -78,7 +78,7 @@ void Login(WorkflowContext& c) {
 
   // A password box that still holds the remembered cipher text is sent as it is; anything
   // else the user typed is enciphered first.
-  const std::string remembered = c.config.Read(kConfigPassword);
+  const std::string remembered = c.passwords.Read(m);
   const std::string sentPassword =
       password == remembered ? Trim(password) : PasswordCipher(Trim(password));
   ApiEnvelope envelope;
@@ -107,11 +107,9 @@ void Login(WorkflowContext& c) {
     // Remember what was sent: the cipher of the trimmed password. Enciphering the untrimmed
     // box text would store a password the platform never accepted, and the next remembered
     // login with it would be refused.
-    if (password != remembered) c.config.Write(kConfigPassword, sentPassword);
-    c.config.Write(kConfigUserName, account);
+    c.passwords.Remember(m, account, sentPassword);
   } else {
-    c.config.Write(kConfigPassword, "");
-    c.config.Write(kConfigUserName, "");
+    c.passwords.Forget(m, account);
   }
 }
 

@@ -34,7 +34,7 @@ namespace {
 
 void RestoreCredentials(WorkflowContext& c) {
   FormCatalogue& m = c.model;
-  m.SetText(kMain, kPassword, c.config.Read(kConfigPassword));
+  m.SetText(kMain, kPassword, c.passwords.Read(m));
   m.SetText(kMain, kAccount, c.config.Read(kConfigUserName));
   m.SetChecked(kMain, kRemember, c.config.Read(kConfigRemember) == "1");
 }

@@ -47,7 +47,8 @@ WorkflowContext::WorkflowContext(FormCatalogue& m, WorkflowOptions options)
     : model(m),
       platformHost(std::move(options.platformHost)),
       config(options.config ? std::move(*options.config) : ConfigFile::Default()),
-      quit(options.quit ? std::move(options.quit) : [&m] { CloseEveryWindow(m); }) {}
+      quit(options.quit ? std::move(options.quit) : [&m] { CloseEveryWindow(m); }),
+      passwords(std::move(options.secrets), config) {}
 
 WorkflowContext::~WorkflowContext() {
   for (int id : handlerIds_) model.Off(id);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "session/config_file.h"
+#include "session/remembered_password.h"
+#include "session/secret_store.h"
 #include "ui/model.h"
 #include "util/thread_pool.h"
 
@@ -25,6 +27,8 @@ struct WorkflowOptions {
   std::optional<ConfigFile> config;
   // Ends the program (after a password change). By default closes every window without asking.
   std::function<void()> quit;
+  // The desktop's secret service for the remembered password; null: none, Config.ini keeps it.
+  std::shared_ptr<SecretStore> secrets;
 };
 
 class WorkflowContext : public std::enable_shared_from_this<WorkflowContext> {
@@ -40,6 +44,8 @@ class WorkflowContext : public std::enable_shared_from_this<WorkflowContext> {
   const std::string platformHost;
   const ConfigFile config;
   const std::function<void()> quit;
+  // The login form's remembered password (after `config`, which it uses).
+  RememberedPassword passwords;
   // Started at start-up, stopped when the context goes; it gets no work.
   sms::util::ThreadPool pool;
 

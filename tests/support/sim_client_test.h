@@ -57,6 +57,7 @@ class SimClientTest : public ::testing::Test {
     install.platformHost = host;
     install.configFolder = folder;
     install.quit = [] {};
+    install.secrets = secrets;
     workflows = InstallWorkflows(*model, install);
     model->OpenMain(kMain);
     Settle();
@@ -122,4 +123,6 @@ class SimClientTest : public ::testing::Test {
   std::unique_ptr<FormCatalogue> model;
   std::unique_ptr<InstalledWorkflows> workflows;
   std::filesystem::path folder;
+  // The secret service of the remembered password; null: none. Set before SetUp.
+  std::shared_ptr<sms::session::SecretStore> secrets;
 };

@@ -68,6 +68,7 @@ class WorkflowTest : public ::testing::Test {
     options.platformHost = host.empty() ? "127.0.0.1:" + std::to_string(platform.port()) : host;
     options.config = Config();
     if (injectQuit) options.quit = [this] { ++quits; };
+    options.secrets = secrets;
     context = WorkflowContext::Create(*model, options);
     Install(*context);
     if (model->IsOpen(kMainWindow)) model->Close(kMainWindow);  // a second start in one test
@@ -119,6 +120,8 @@ class WorkflowTest : public ::testing::Test {
   std::shared_ptr<WorkflowContext> context;
   int quits = 0;
   bool injectQuit = true;  // false: the program's own way of ending
+  // The secret service the session keeps the remembered password in; null: none.
+  std::shared_ptr<SecretStore> secrets;
 
  private:
   std::filesystem::path folder_;
