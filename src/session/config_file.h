@@ -11,6 +11,9 @@ inline constexpr const char* kConfigSection = "信息";
 inline constexpr const char* kConfigUserName = "用户名";
 inline constexpr const char* kConfigPassword = "密码";
 inline constexpr const char* kConfigRemember = "记住密码";
+// Optional: the platform endpoint (HOST or HOST:PORT) instead of the built-in one; the command
+// line's --host wins over it. The client only reads it.
+inline constexpr const char* kConfigPlatformHost = "平台地址";
 
 // Pure profile-text operations on UTF-8 text, so the file handling below stays thin.
 // A missing section or key reads as the empty text. The value is everything after the first

@@ -1,4 +1,5 @@
 #include "ui/qt/binding.h"
+#include "ui/qt/key_routing.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -388,6 +389,7 @@ void QtBinding::OpenWindow(Batch& batch, std::size_t index) {
   WindowView& ref = *view;
   windows_[window] = std::move(view);
   BuildUnits(ref);
+  RouteKeys(model_, window, top);
   ApplyTitle(top, opening.state.title);
   top->setFixedSize(ClientSize(opening.state.w, opening.state.h));
   for (const Batch::UnitRead& u : opening.units) {
