@@ -124,7 +124,27 @@ bool DialogKey(FormCatalogue& model, const DialogKeys& dialog, std::string_view 
   }
 }
 
+struct MenuKey {
+  std::string_view menu;
+  int index;
+  Key key;
+};
+// Only exact equivalents: the receive list's Ctrl+C may copy the phone, unlike 复制验证码.
+constexpr std::array kMenuKeys = {
+    MenuKey{"收码菜单", 7, Key::Delete},  // 释放手机号
+    MenuKey{"发码菜单", 0, Key::Copy},    // 复制手机号
+    MenuKey{"发码菜单", 4, Key::Delete},  // 释放手机号
+};
+
 }  // namespace
+
+std::optional<Key> MenuItemKey(std::string_view window, std::string_view menu, int index) {
+  if (window != kMain) return std::nullopt;
+  for (const MenuKey& m : kMenuKeys) {
+    if (m.menu == menu && m.index == index) return m.key;
+  }
+  return std::nullopt;
+}
 
 bool UserKey(FormCatalogue& model, std::string_view window, std::string_view focus, Key key) {
   if (!model.IsOpen(window)) return false;

@@ -4,6 +4,7 @@
 // click. The Qt binding only tells which key was pressed and which unit had the focus.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,9 @@ bool UserKey(FormCatalogue& model, std::string_view window, std::string_view foc
 
 // The button Enter presses in a dialog when no button has the focus; empty for none.
 std::string DefaultButton(std::string_view window);
+
+// The key that does exactly what item `index` of a context menu does, shown beside the item and
+// taken while the menu is open; none for most items.
+std::optional<Key> MenuItemKey(std::string_view window, std::string_view menu, int index);
 
 }  // namespace sms::ui

@@ -88,6 +88,33 @@ class KeyRouter final : public QObject {
   QWidget* const top_;
 };
 
+// Chooses the item whose shown key was pressed while the menu is open.
+class MenuKeys final : public QObject {
+ public:
+  explicit MenuKeys(QMenu* menu) : QObject(menu), menu_(menu) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    for (QAction* action : menu_->actions()) {
+      if (action->shortcut().isEmpty() || !action->isEnabled()) continue;
+      if (pressed == action->shortcut() ||
+          (action->shortcut() == QKeySequence(QKeySequence::Copy) &&
+           key->matches(QKeySequence::Copy))) {
+        key->accept();
+        action->trigger();
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  QMenu* const menu_;
+};
+
 }  // namespace
 
 void RouteKeys(FormCatalogue& model, const std::string& window, QWidget* top) {
@@ -101,6 +128,24 @@ void RouteKeys(FormCatalogue& model, const std::string& window, QWidget* top) {
       list->installEventFilter(router);
     }
   }
+}
+
+void ShowMenuKeys(QMenu* popup, const std::string& window, const std::string& menu) {
+  bool any = false;
+  for (QAction* action : popup->actions()) {
+    if (action->isSeparator()) continue;
+    const std::optional<Key> key = MenuItemKey(window, menu, action->data().toInt());
+    if (!key) continue;
+    action->setShortcut(*key == Key::Copy ? QKeySequence(QKeySequence::Copy)
+                                          : QKeySequence(Qt::Key_Delete));
+    // Shown only: the menu below takes the key itself. A shortcut of the window would stay
+    // active in places the menu does not reach, and Qt does not reliably match shortcuts of a
+    // pop-up's actions.
+    action->setShortcutContext(Qt::WidgetShortcut);
+    action->setShortcutVisibleInContextMenu(true);
+    any = true;
+  }
+  if (any) popup->installEventFilter(new MenuKeys(popup));
 }
 
 }  // namespace sms::ui

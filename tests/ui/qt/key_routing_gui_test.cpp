@@ -4,6 +4,7 @@
 #include "gui_fixture.h"
 #include "ui/qt/widgets.h"
 
+#include <QMenu>
 #include <QTableView>
 
 #include <string>
@@ -94,6 +95,41 @@ TEST_F(KeyRoutingTest, DialogEnterLeavesTheBoxThenSubmitsAndEscapeCloses) {
   EXPECT_EQ(afterEnter, (std::vector<std::string>{"leave 编辑框1", "click 超级按钮1"}));
   EXPECT_TRUE(openAfterEnter);
   EXPECT_TRUE(closedByEscape);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KeyRoutingTest, MenuItemsShowTheirKeyAndTakeItWhileOpen) {
+  const struct {
+    const char* menu;
+    int item;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+  } cases[] = {
+      {"收码菜单", 7, Qt::Key_Delete, Qt::NoModifier},
+      {"发码菜单", 4, Qt::Key_Delete, Qt::NoModifier},
+      {"发码菜单", 0, Qt::Key_C, Qt::ControlModifier},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.menu) + " " + std::to_string(c.item));
+    QMenu* before = binding().LastMenu();
+    model().ShowMenu(kMain, c.menu);
+    ASSERT_TRUE(WaitFor([&] { return binding().LastMenu() != before && binding().LastMenu(); }));
+    QMenu* shown = binding().LastMenu();
+    const QList<QAction*> actions = shown->actions();
+    EXPECT_EQ(actions[c.item]->shortcut(), QKeySequence(c.key | c.mods));
+    // Only exact equivalents show a key: 复制验证码 does not, as Ctrl+C may copy the phone.
+    EXPECT_TRUE(actions[2]->shortcut().isEmpty());
+    int chosen = -1;
+    const int id =
+        model().On(kMain, c.menu, EventKind::Click, [&](const Event& e) { chosen = e.index; });
+    QTest::keyClick(shown, c.key, c.mods);
+    model().Off(id);
+    EXPECT_EQ(chosen, c.item);
+    EXPECT_TRUE(WaitFor([&] { return binding().LastMenu() == nullptr || !shown->isVisible(); }));
+  }
 }
 
 }  // namespace
