@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -113,6 +114,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     result.action = CommandLine::Action::Version;
   }
   return result;
+}
+
+std::optional<int> AnswerWithoutWindow(const CommandLine& command) {
+  switch (command.action) {
+    case CommandLine::Action::Version:
+      std::printf("%s\n", VersionText().c_str());
+      return 0;
+    case CommandLine::Action::Help:
+      std::fputs(HelpText().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::Error:
+      std::fprintf(stderr, "smsclient: %s\nTry 'smsclient --help'.\n", command.error.c_str());
+      return 2;
+    case CommandLine::Action::Run:
+      break;
+  }
+  return std::nullopt;
 }
 
 std::string VersionNumber() { return SMS_VERSION; }

@@ -21,6 +21,10 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// For --version, --help and a bad command line: prints the answer (the error on stderr) and
+// returns the exit status, 0 or 2. None when the client is to run.
+std::optional<int> AnswerWithoutWindow(const CommandLine& command);
+
 // The project's version, "0.1".
 std::string VersionNumber();
 // "smsclient 0.1".

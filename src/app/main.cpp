@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,19 +24,7 @@ constexpr const char* kMain = "MainWindow";
 int main(int argc, char** argv) {
   // Before Qt looks for a display, so --version and --help answer on a bare terminal.
   const CommandLine command = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
-  switch (command.action) {
-    case CommandLine::Action::Version:
-      std::printf("%s\n", VersionText().c_str());
-      return 0;
-    case CommandLine::Action::Help:
-      std::fputs(HelpText().c_str(), stdout);
-      return 0;
-    case CommandLine::Action::Error:
-      std::fprintf(stderr, "smsclient: %s\nTry 'smsclient --help'.\n", command.error.c_str());
-      return 2;
-    case CommandLine::Action::Run:
-      break;
-  }
+  if (const std::optional<int> status = AnswerWithoutWindow(command)) return *status;
   InstallOptions options;
   std::string warning;
   options.platformHost = ChoosePlatformHost(

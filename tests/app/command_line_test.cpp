@@ -1,8 +1,14 @@
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
+
+#include "net/gbk.h"
+#include "session/config_file.h"
 
 namespace {
 
@@ -119,6 +125,33 @@ TEST(CommandLineTexts, NameTheVersionAndEveryOption) {
   for (const char* needle : {"--host HOST[:PORT]", "--version", "--help", "平台地址", "Config.ini"}) {
     EXPECT_NE(help.find(needle), std::string::npos) << needle;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// 平台地址 lives in section 信息 beside the keys the client writes at every login; those writes
+// keep it, and the client finds it again on the next start.
+TEST(PlatformHostInConfigIni, SurvivesTheClientsOwnWritesAndIsChosen) {
+  char pattern[] = "/tmp/config-host-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder = pattern;
+  const std::filesystem::path path = folder / "Config.ini";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << sms::net::Utf8ToGbk("[信息]\r\n用户名=abc\r\n平台地址=sim.example.com:18080\r\n记住密码=1\r\n");
+  }
+  const sms::session::ConfigFile config(path);
+  ASSERT_TRUE(config.Write(sms::session::kConfigUserName, "def"));
+  ASSERT_TRUE(config.Write(sms::session::kConfigPassword, "F00D"));
+  ASSERT_TRUE(config.Write(sms::session::kConfigRemember, "0"));
+  EXPECT_EQ(config.Read(sms::session::kConfigPlatformHost), "sim.example.com:18080");
+  EXPECT_EQ(config.Read(sms::session::kConfigUserName), "def");
+  EXPECT_EQ(ChoosePlatformHost(std::nullopt, config.Read(sms::session::kConfigPlatformHost),
+                               "127.0.0.1:18080"),
+            "sim.example.com:18080");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
