@@ -1,14 +1,20 @@
 // The SMS code client: one tabbed main window drawn from the window model.
+#include "app/command_line.h"
 #include "app/workflows.h"
 #include "net/http_request.h"
+#include "session/config_file.h"
 #include "session/libsecret_store.h"
 #include "ui/qt/client_setup.h"
 #include "ui/qt/press_drag_release.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace sms::net;
 
@@ -17,10 +23,35 @@ using namespace sms::ui;
 constexpr const char* kMain = "MainWindow";
 
 int main(int argc, char** argv) {
+  // Before Qt looks for a display, so --version and --help answer on a bare terminal.
+  const CommandLine command = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+  if (const std::optional<int> status = AnswerWithoutWindow(command)) return *status;
+  InstallOptions options;
+  std::string warning;
+  options.platformHost = ChoosePlatformHost(
+      command.host, sms::session::ConfigFile::Default().Read(sms::session::kConfigPlatformHost),
+      SMS_PLATFORM_HOST, &warning);
+  if (!warning.empty()) std::fprintf(stderr, "smsclient: %s\n", warning.c_str());
+
   // Before any thread starts.
   InitHttpTransport();
-  QApplication app(argc, argv);
+  // Qt takes its own options from what is left.
+  std::vector<std::string> rest = command.rest;
+  std::vector<char*> qtArgs;
+  for (std::string& arg : rest) qtArgs.push_back(arg.data());
+  qtArgs.push_back(nullptr);
+  int qtArgc = static_cast<int>(rest.size());
+  QApplication app(qtArgc, qtArgs.data());
+  if (qtArgc > 1) {
+    std::fprintf(stderr, "smsclient: unknown argument '%s'\nTry 'smsclient --help'.\n",
+                 qtArgs[1]);
+    return 2;
+  }
   QApplication::setApplicationName(QStringLiteral("smsclient"));
+  QApplication::setApplicationVersion(QString::fromStdString(VersionNumber()));
+  // The installed launcher entry and icon (share/applications, share/icons) carry this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("smsclient"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("smsclient")));
   ApplyClientFont(app);
   // The program ends when the model closes the main window, not when Qt sees no window.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -35,7 +66,6 @@ int main(int argc, char** argv) {
                    });
   // Kept to the end: _Exit below skips its destructor, so no handler is taken away while a
   // detached worker may still use it.
-  InstallOptions options;
   // The desktop's secret service keeps the remembered password when one runs.
   options.secrets = sms::session::MakeLibsecretStore();
   std::unique_ptr<InstalledWorkflows> workflows = InstallWorkflows(model, std::move(options));

@@ -16,6 +16,9 @@ inline constexpr const char* kConfigRemember = "记住密码";
 inline constexpr const char* kConfigNotify = "桌面通知";
 // Each arriving code put on the clipboard: off unless "1".
 inline constexpr const char* kConfigCopyOnArrival = "到码复制";
+// Optional: the platform endpoint (HOST or HOST:PORT) instead of the built-in one; the command
+// line's --host wins over it. The client only reads it.
+inline constexpr const char* kConfigPlatformHost = "平台地址";
 
 // Pure profile-text operations on UTF-8 text, so the file handling below stays thin.
 // A missing section or key reads as the empty text. The value is everything after the first

@@ -2,6 +2,7 @@
 // their questions, the two clear rules, both context menus, and the receive row's SMS display.
 #include "number_test_support.h"
 #include "session/requests.h"
+#include "ui/keyboard.h"
 
 using namespace sms::session;
 
@@ -293,6 +294,52 @@ TEST_F(NumberActionsTest, ReceiveRowChangeShowsTheSmsAndAllowsTemporarySendOnlyW
   Select(kReceivePage, "none");
   EXPECT_EQ(model->Text(kMainWindow, "编辑框4"), cases[2].shown);
   EXPECT_TRUE(model->Enabled(kMainWindow, "超级按钮_刷新对接14"));
+}
+
+}  // namespace
+
+namespace {
+
+// The keys do what their buttons do: Ctrl+C copies the code, or the phone while there is none;
+// Delete asks before it releases.
+TEST_F(NumberActionsTest, CopyAndDeleteKeysOnTheListsActLikeTheirButtons) {
+  struct Case {
+    const NumberPage* page;
+    const char* phoneId;
+    Key key;
+    const char* copied;  // nullptr: the clipboard is not written
+    const char* hint;
+  } cases[] = {
+      {&kReceivePage, "1", Key::Copy, "5566", "提示:手机号[13800000001]验证码已复制！"},
+      {&kReceivePage, "2", Key::Copy, "13800000002", "提示:手机号[13800000002]已复制！"},
+      {&kSendPage, "3", Key::Copy, "13900000003", "提示:手机号[13900000003]已复制！"},
+      {&kReceivePage, "", Key::Copy, nullptr, "提示:未选中行！"},
+      {&kReceivePage, "", Key::Delete, nullptr, "提示:未选中行！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page->numbers) + " row " + c.phoneId);
+    Select(*c.page, c.phoneId);
+    model->SetCaption(kMainWindow, c.page->hintLabel, "提示：");
+    const std::size_t writes = services.clipboard.Writes().size();
+    EXPECT_TRUE(UserKey(*model, kMainWindow, c.page->numbers, c.key));
+    Settle();
+    const std::vector<std::string> after = services.clipboard.Writes();
+    ASSERT_EQ(after.size(), writes + (c.copied ? 1 : 0));
+    if (c.copied) {
+      EXPECT_EQ(after.back(), c.copied);
+    }
+    EXPECT_EQ(Hint(*c.page), c.hint);
+  }
+  EXPECT_EQ(services.messages.Count(), 0u);
+
+  // Delete on a row: the release question; cancelled, nothing is sent and the row stays.
+  Select(kSendPage, "3");
+  services.messages.QueueAnswer(false);
+  EXPECT_TRUE(UserKey(*model, kMainWindow, kSendPage.numbers, Key::Delete));
+  Settle();
+  EXPECT_EQ(services.messages.Texts(), std::vector<std::string>{"确定释放选择手机号?"});
+  EXPECT_TRUE(platform.Requests("PhoneRel").empty());
+  EXPECT_EQ(PhoneIds(kSendPage), std::vector<std::string>{"3"});
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "ui/qt/binding.h"
+#include "ui/qt/key_routing.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -345,10 +346,15 @@ void QtBinding::Apply(Batch& batch) {
       QAction* action = popup->addAction(ToQString(m.items[i]));
       action->setData(int(i));
     }
+    ShowMenuKeys(popup, m.window, m.menu);
     FormCatalogue* model = &model_;
-    connect(popup, &QMenu::triggered, this, [model, window = m.window, menu = m.menu](QAction* a) {
-      model->UserChooseMenuItem(window, menu, a->data().toInt());
-    });
+    connect(popup, &QMenu::triggered, this,
+            [model, popup, window = m.window, menu = m.menu](QAction* a) {
+              // A key chooses an item without closing the menu as a click does; the item's
+              // handler may open a message box, which the menu must not stand over.
+              popup->close();
+              model->UserChooseMenuItem(window, menu, a->data().toInt());
+            });
     last_menu_ = popup;
     popup->popup(QCursor::pos());
   }
@@ -388,6 +394,7 @@ void QtBinding::OpenWindow(Batch& batch, std::size_t index) {
   WindowView& ref = *view;
   windows_[window] = std::move(view);
   BuildUnits(ref);
+  RouteKeys(model_, window, top);
   ApplyTitle(top, opening.state.title);
   top->setFixedSize(ClientSize(opening.state.w, opening.state.h));
   for (const Batch::UnitRead& u : opening.units) {
