@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -50,10 +51,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     ex->overCap = true;
     return kStop;
   }
-  // Grow by doubling, but never past the cap: a body just under it must not cost twice the
-  // cap in memory.
+  // Grow in powers of two, never past the cap: the caps are powers of two too, so the last
+  // step goes straight to the cap and at most one and a half caps are ever held at once.
   if (ex->body.size() + n > ex->body.capacity())
-    ex->body.reserve(std::min(ex->maxBody, std::max(ex->body.size() + n, 2 * ex->body.capacity())));
+    ex->body.reserve(std::min(ex->maxBody, std::bit_ceil(ex->body.size() + n)));
   ex->body.append(data, n);
   return n;
 }
