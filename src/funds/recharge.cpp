@@ -36,7 +36,9 @@ void ConfirmRecharge(FormCatalogue& model) {
 void ShowStepPicture(FormCatalogue& model, int step) {
   if (step < 1 || step > 4) return;
   PictureSlot slot = model.Picture(kMain, kStepBoxes[step - 1]);
-  std::string bytes = slot.bytes.empty() ? model.BuiltInPicture(slot.name) : std::move(slot.bytes);
+  // The viewer shares the step box's bytes rather than copying them.
+  SharedBytes bytes =
+      slot.bytes.empty() ? SharedBytes(model.BuiltInPicture(slot.name)) : std::move(slot.bytes);
   model.SetPicture(kPictureView, kPictureViewBox, std::move(bytes));
 }
 

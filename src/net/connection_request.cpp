@@ -41,6 +41,7 @@ ConnectionResponse SendConnectionRequest(ConnectionRequest& request) {
   plan.method = method;
   plan.proxy = request.proxy;
   plan.followRedirects = !request.noRedirect;
+  plan.maxBodyBytes = request.maxBodyBytes;
   ApplyTimeoutSeconds(plan, request.timeoutSeconds);
 
   if (request.completeHeaders) {

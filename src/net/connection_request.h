@@ -5,11 +5,15 @@
 //
 // Failures are absorbed: an unusable URL or a failed connection gives empty bytes and leaves
 // the output fields as they were; a transfer that breaks off or times out gives empty bytes
-// (never a truncated picture), with returnedHeaders holding what arrived. Nothing throws.
+// (never a truncated picture), with returnedHeaders holding what arrived. A body over its cap
+// or a redirect to another scheme, host or port is refused like no answer at all: empty
+// bytes and empty returnedHeaders. Nothing throws.
 #pragma once
 
 #include <optional>
 #include <string>
+
+#include "net/reply_caps.h"
 
 namespace sms::net {
 
@@ -36,6 +40,8 @@ struct ConnectionRequest {
   // Not part of the classic argument list: -1 (default) uses the transport's defaults
   // (60 s to connect, 30 s without progress); 1 or more bounds each phase in seconds.
   int timeoutSeconds = -1;
+  // A response body longer than this (announced or counted) fails the exchange.
+  std::size_t maxBodyBytes = kMaxPictureBytes;
 };
 
 struct ConnectionResponse {

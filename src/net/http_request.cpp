@@ -78,6 +78,7 @@ HttpResponse SendHttpRequest(HttpRequest& request) {
   ApplyTimeoutSeconds(plan, request.timeoutSeconds);
   plan.proxy = request.proxy;
   plan.followRedirects = !request.noRedirect;
+  plan.maxBodyBytes = request.maxBodyBytes;
   plan.forbidReuse = !object->KeepsConnections();
 
   if (request.completeHeaders) {

@@ -5,13 +5,15 @@
 // Content-Type, no Expect: 100-continue of its own.
 //
 // Failures are absorbed: a failed exchange (unresolvable host, refused connection,
-// time-out, dropped connection, invalid URL) gives an empty body, status 0 and empty
-// returned headers. Nothing here throws.
+// time-out, dropped connection, invalid URL, a reply over its cap, a redirect to another
+// origin) gives an empty body, status 0 and empty returned headers. Nothing here throws.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "net/reply_caps.h"
 
 namespace sms::net {
 
@@ -54,6 +56,8 @@ struct HttpRequest {
   // Extra request headers, "Name: value" lines separated by CR LF. On return: the completed
   // and normalised text.
   std::string headers;
+  // Redirects are followed only to the same scheme, host and port; a redirect elsewhere fails
+  // the exchange without a byte going to the other address.
   bool noRedirect = false;
   // Raw body bytes; wins over textBody when not empty.
   std::string byteBody;
@@ -77,6 +81,8 @@ struct HttpRequest {
   bool completeHeaders = true;
   // Capitalise header names (content-type -> Content-Type).
   bool normalizeHeaderCase = true;
+  // A response body longer than this (announced or counted) fails the exchange.
+  std::size_t maxBodyBytes = kMaxReplyBytes;
 };
 
 struct HttpResponse {

@@ -3,9 +3,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "net/text.h"
 
@@ -25,6 +29,11 @@ struct Exchange {
   std::vector<std::string> lines;  // header block being received
   std::vector<std::string> finalLines;
   bool complete = false;  // lines hold a full block (the blank line arrived)
+  // Caps: the body of the response being received, and every header byte of this transfer.
+  std::size_t maxBody = kMaxReplyBytes;
+  std::size_t headerBytes = 0;
+  bool expectBody = true;  // false for HEAD: its Content-Length describes a body never sent
+  bool overCap = false;
   // Idle detection: the last time any byte moved in either direction.
   curl_off_t lastDown = -1;
   curl_off_t lastUp = -1;
@@ -32,21 +41,72 @@ struct Exchange {
   long idleMs = 0;
 };
 
+// Returning anything but the byte count makes libcurl abort the transfer at once.
+constexpr size_t kStop = 0;
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
-  ex->body.append(data, size * count);
-  return size * count;
+  const size_t n = size * count;
+  if (n > ex->maxBody - ex->body.size()) {
+    ex->overCap = true;
+    return kStop;
+  }
+  // Grow in powers of two, never past the cap: the caps are powers of two too, so the last
+  // step goes straight to the cap and at most one and a half caps are ever held at once.
+  if (ex->body.size() + n > ex->body.capacity())
+    ex->body.reserve(std::min(ex->maxBody, std::bit_ceil(ex->body.size() + n)));
+  ex->body.append(data, n);
+  return n;
+}
+
+// The value of a "Content-Length:" line; nullopt for any other line or a value that is not
+// a plain decimal number.
+std::optional<unsigned long long> ContentLength(std::string_view line) {
+  constexpr std::string_view kName = "content-length:";
+  if (line.size() <= kName.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kName.size(); ++i) {
+    char c = line[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != kName[i]) return std::nullopt;
+  }
+  std::string_view value = line.substr(kName.size());
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  unsigned long long n = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (ec != std::errc() || end != value.data() + value.size()) {
+    // Too long to hold: certainly over any cap.
+    if (ec == std::errc::result_out_of_range) return ~0ULL;
+    return std::nullopt;
+  }
+  return n;
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
-  std::string line(data, size * count);
+  const size_t n = size * count;
+  ex->headerBytes += n;
+  if (ex->headerBytes > kMaxResponseHeaderBytes) {
+    ex->overCap = true;
+    return kStop;
+  }
+  std::string line(data, n);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (line.rfind("HTTP/", 0) == 0) {
-    // A new response (after a redirect, an interim 1xx or a proxy's CONNECT answer).
+    // A new response (after an interim 1xx or a proxy's CONNECT answer).
     ex->lines.clear();
     ex->complete = false;
     ex->body.clear();
+  }
+  if (ex->expectBody) {
+    if (auto length = ContentLength(line)) {
+      // Announced over the cap: refuse before a byte of the body is read.
+      if (*length > ex->maxBody) {
+        ex->overCap = true;
+        return kStop;
+      }
+      ex->body.reserve(static_cast<std::size_t>(*length));
+    }
   }
   if (line.empty()) {
     ex->complete = true;
@@ -54,7 +114,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   } else {
     ex->lines.push_back(std::move(line));
   }
-  return size * count;
+  return n;
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
@@ -202,6 +262,69 @@ std::string CollectSetCookies(const std::string& headerText) {
   return collected;
 }
 
+namespace {
+
+struct UrlHandle {
+  CURLU* url = curl_url();
+  ~UrlHandle() { curl_url_cleanup(url); }
+  std::string Part(CURLUPart part, unsigned flags = 0) const {
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || !text) return {};
+    std::string out(text);
+    curl_free(text);
+    return out;
+  }
+};
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+// Scheme, host and port of an address, lower case, default port filled in; empty when the
+// address cannot be parsed.
+std::string Origin(const std::string& address) {
+  UrlHandle u;
+  if (!u.url ||
+      curl_url_set(u.url, CURLUPART_URL, address.c_str(), CURLU_GUESS_SCHEME) != CURLUE_OK)
+    return {};
+  std::string scheme = LowerAscii(u.Part(CURLUPART_SCHEME));
+  std::string host = LowerAscii(u.Part(CURLUPART_HOST));
+  std::string port = u.Part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (scheme.empty() || host.empty() || port.empty()) return {};
+  return scheme + "://" + host + ":" + port;
+}
+
+bool IsFollowedRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Sets the method (and body) of one request on the handle.
+void SetMethod(CURL* h, int method, bool sendBody, const std::string& body) {
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+  curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+  if (method == 2) {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (sendBody) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+    if (method != 1) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, MethodName(method));
+  } else if (method == 0) {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, MethodName(method));
+  }
+}
+
+}  // namespace
+
+bool SameOrigin(const std::string& a, const std::string& b) {
+  const std::string origin = Origin(a);
+  return !origin.empty() && origin == Origin(b);
+}
+
 TransportResult PerformExchange(void* handle, const TransportPlan& plan, bool freshHandle) {
   TransportResult result;
   CURL* h = static_cast<CURL*>(handle);
@@ -211,6 +334,8 @@ TransportResult PerformExchange(void* handle, const TransportPlan& plan, bool fr
 
   Exchange ex;
   ex.idleMs = plan.idleMs;
+  ex.maxBody = plan.maxBodyBytes;
+  ex.expectBody = ClampMethod(plan.method) != 2;
   const bool secure = FindNoCase(plan.url, "https://") == 1;
 
   SList headers;
@@ -228,9 +353,7 @@ TransportResult PerformExchange(void* handle, const TransportPlan& plan, bool fr
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, plan.followRedirects ? 1L : 0L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   if (plan.forbidReuse) curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
@@ -254,19 +377,6 @@ TransportResult PerformExchange(void* handle, const TransportPlan& plan, bool fr
     curl_easy_setopt(h, CURLOPT_PROXYHEADER, proxyHeaders.list);
   }
 
-  const int method = ClampMethod(plan.method);
-  if (method == 2) {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  } else if (plan.sendBody) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(plan.body.size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, plan.body.data());
-    if (method != 1) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, MethodName(method));
-  } else if (method == 0) {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  } else {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, MethodName(method));
-  }
-
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, plan.connectMs);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, plan.totalMs);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -277,14 +387,53 @@ TransportResult PerformExchange(void* handle, const TransportPlan& plan, bool fr
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
 
-  CURLcode code = curl_easy_perform(h);
-  result.ok = code == CURLE_OK;
-  result.responded = !ex.finalLines.empty();
+  // Redirects are followed here rather than by libcurl, which would send the request (body
+  // and credentials included) wherever a Location points before anyone could look at it.
+  int method = ClampMethod(plan.method);
+  bool sendBody = plan.sendBody;
+  SetMethod(h, method, sendBody, plan.body);
+  std::string url = plan.url;
+  CURLcode code = CURLE_OK;
+  long status = 0;
+  bool refused = false;
+  for (int hop = 0;; ++hop) {
+    code = curl_easy_perform(h);
+    if (ex.overCap) refused = true;
+    if (code != CURLE_OK) break;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (!plan.followRedirects || !IsFollowedRedirect(status)) break;
+    char* location = nullptr;
+    curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+    if (!location) {
+      // A Location that cannot be followed is refused like one to another origin; without
+      // any Location this answer is the final one.
+      refused = HasHeader(ex.finalLines, "Location");
+      break;
+    }
+    const std::string next(location);
+    if (hop == kMaxRedirects || !SameOrigin(url, next)) {
+      refused = true;
+      break;
+    }
+    url = next;
+    // As browsers do: 303 turns anything but HEAD into a GET, 301 and 302 turn a POST into
+    // one; 307 and 308 repeat the request as it was.
+    if ((status == 303 && method != 2) || ((status == 301 || status == 302) && method == 1)) {
+      method = 0;
+      sendBody = false;
+    }
+    SetMethod(h, method, sendBody, plan.body);
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    ex.headerBytes = 0;
+    ex.expectBody = method != 2;
+    ex.finalLines.clear();
+  }
+  result.refused = refused;
+  result.ok = code == CURLE_OK && !refused;
+  result.responded = !refused && !ex.finalLines.empty();
   if (result.responded) result.headerLines = std::move(ex.finalLines);
   if (result.ok) {
     result.body = std::move(ex.body);
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     result.status = status;
   }
   // A borrowed handle must not keep pointers into this call's header lists.

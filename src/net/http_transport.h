@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "net/reply_caps.h"
+
 namespace sms::net {
 
 // libcurl's process-wide set-up, once (the public declaration, with its rules, is in
@@ -21,7 +23,12 @@ struct TransportPlan {
   std::vector<std::string> headerLines;
   // Extra lines for the proxy's CONNECT of a tunnelled (https) exchange.
   std::vector<std::string> proxyHeaderLines;
+  // Redirects are followed only while they stay on the request's scheme, host and port; one
+  // that leads anywhere else fails the exchange before anything is sent there.
   bool followRedirects = true;
+  // A response body longer than this fails the exchange (also when its Content-Length says so
+  // up front); response headers are capped at kMaxResponseHeaderBytes.
+  std::size_t maxBodyBytes = kMaxReplyBytes;
   // Close the connection after the exchange instead of keeping it for the handle's next one.
   bool forbidReuse = false;
   std::string proxy;
@@ -39,6 +46,8 @@ struct TransportPlan {
 struct TransportResult {
   bool ok = false;         // the exchange completed
   bool responded = false;  // at least one complete response header block arrived
+  // The answer broke a cap or redirected to another origin: nothing of it is kept.
+  bool refused = false;
   std::string body;
   long status = 0;
   // Lines of the final response header block: status line first, no CR LF, no empty line.
@@ -48,6 +57,9 @@ struct TransportResult {
 // The time-out plan for a time-out in seconds as the request facilities take it: -1 the
 // transport's defaults, 1 or more seconds, anything else 15 s.
 void ApplyTimeoutSeconds(TransportPlan& plan, int timeoutSeconds);
+
+// True when both addresses name the same scheme, host and port (default ports filled in).
+bool SameOrigin(const std::string& a, const std::string& b);
 
 // Runs one exchange on an easy handle; a handle that served before is reset first. Never throws.
 TransportResult PerformExchange(void* curlHandle, const TransportPlan& plan, bool freshHandle);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -65,14 +66,17 @@ std::string OneLine(const std::string& value) {
   return out;
 }
 
-// Anything but a readable regular file reads as no file; a read error never escapes.
-bool ReadBytes(const std::filesystem::path& path, std::string& bytes) {
+// Anything but a readable regular file reads as no file; a read error never escapes. At most
+// limit + 1 bytes are read, so a file over the limit shows as such without being taken in.
+bool ReadBytes(const std::filesystem::path& path, std::string& bytes, std::size_t limit) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return false;
   try {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes.resize(limit + 1);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     return !in.bad();
   } catch (const std::exception&) {
     bytes.clear();
@@ -156,10 +160,49 @@ std::string ProfileWrite(const std::string& text, const std::string& section,
   return out;
 }
 
-ConfigFile::ConfigFile(std::filesystem::path path) : readPath_(path), writePath_(path) {}
+struct ConfigFile::Cache {
+  std::mutex mutex;  // the file may be read on one thread while another writes it
+  bool loaded = false;
+  bool tooLarge = false;
+  std::filesystem::path from;  // the file that was read
+  std::string text;  // UTF-8 text of the file as last read or written
+};
+
+ConfigFile::ConfigFile(std::filesystem::path path)
+    : readPath_(path), writePath_(path), cache_(std::make_shared<Cache>()) {}
 
 ConfigFile::ConfigFile(std::filesystem::path readPath, std::filesystem::path writePath)
-    : readPath_(std::move(readPath)), writePath_(std::move(writePath)) {}
+    : readPath_(std::move(readPath)),
+      writePath_(std::move(writePath)),
+      cache_(std::make_shared<Cache>()) {}
+
+// Called with the cache's mutex held. The file written last wins: the user's folder once a
+// portable copy's entries were carried there.
+ConfigFile::Cache& ConfigFile::Loaded() const {
+  Cache& cache = *cache_;
+  if (cache.loaded) return cache;
+  cache.loaded = true;
+  std::error_code ec;
+  cache.from = std::filesystem::exists(writePath_, ec) ? writePath_ : readPath_;
+  std::string bytes;
+  if (!ReadBytes(cache.from, bytes, kMaxConfigBytes)) return cache;
+  if (bytes.size() > kMaxConfigBytes) {
+    cache.tooLarge = true;
+    return cache;
+  }
+  cache.text = GbkToUtf8(bytes);
+  return cache;
+}
+
+bool ConfigFile::TooLarge() const {
+  std::lock_guard lock(cache_->mutex);
+  return Loaded().tooLarge;
+}
+
+std::filesystem::path ConfigFile::LoadedPath() const {
+  std::lock_guard lock(cache_->mutex);
+  return Loaded().from;
+}
 
 ConfigFile ConfigFile::Default() { return Locate(ProgramFolder(), UserConfigFolder()); }
 
@@ -178,23 +221,17 @@ ConfigFile ConfigFile::Locate(const std::filesystem::path& programFolder,
 }
 
 std::string ConfigFile::Read(const std::string& key) const {
-  std::string bytes;
-  std::error_code ec;
-  const std::filesystem::path& from =
-      std::filesystem::exists(writePath_, ec) ? writePath_ : readPath_;
-  if (!ReadBytes(from, bytes)) return {};
-  return ProfileRead(GbkToUtf8(bytes), kConfigSection, key);
+  std::lock_guard lock(cache_->mutex);
+  return ProfileRead(Loaded().text, kConfigSection, key);
 }
 
 bool ConfigFile::Write(const std::string& key, const std::string& value) const {
+  std::lock_guard lock(cache_->mutex);
+  Cache& cache = Loaded();
+  // Whatever that file is, it is not ours to replace.
+  if (cache.tooLarge) return false;
   std::error_code ec;
-  std::string bytes;
-  if (std::filesystem::exists(writePath_, ec)) {
-    ReadBytes(writePath_, bytes);
-  } else if (readPath_ != writePath_) {
-    ReadBytes(readPath_, bytes);  // carry the entries beside the program over
-  }
-  std::string text = ProfileWrite(GbkToUtf8(bytes), kConfigSection, key, value);
+  std::string text = ProfileWrite(cache.text, kConfigSection, key, value);
   std::string out = Utf8ToGbk(text);
 
   std::filesystem::path folder = writePath_.parent_path();
@@ -225,6 +262,8 @@ bool ConfigFile::Write(const std::string& key, const std::string& value) const {
   ok = ::close(fd) == 0 && ok;
   if (ok) ok = ::rename(name.data(), writePath_.c_str()) == 0;
   if (!ok) ::unlink(name.data());
+  // Kept as it will read back (a character GBK lacks is now a "?").
+  if (ok) cache.text = GbkToUtf8(out);
   return ok;
 }
 

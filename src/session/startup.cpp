@@ -143,6 +143,11 @@ void RunStartup(WorkflowContext& c, const std::shared_ptr<StartupState>& state) 
   PrepareDatePickers(m);
   c.Spawn([&m] { FetchCaptcha(m, CaptchaKind::Registration); });
   c.Spawn([&m] { FetchPaymentPicture(m); });
+  // Last, so the window is complete behind the box.
+  if (c.config.TooLarge()) {
+    m.MessageBox(std::string(kConfigTooLargeText) + c.config.LoadedPath().string(), "提示",
+                 MessageIcon::Error);
+  }
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ void FormCatalogue::SetPictureSource(std::function<std::string(std::string_view)
 }
 
 std::string FormCatalogue::BuiltInPicture(std::string_view name) const {
-  return impl_->PictureBytes(std::string(name));
+  return impl_->PictureBytes(std::string(name)).str();
 }
 
 // ---- catalogue

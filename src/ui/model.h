@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,11 +62,37 @@ struct Event {
 
 using EventHandler = std::function<void(const Event&)>;
 
+// The bytes of an image file, held once however many slots, windows and readers share them: a
+// picture box's three states, a copy handed to the binding and the picture viewer all point at
+// the same bytes. Immutable once made, so sharing across threads needs no lock.
+class SharedBytes {
+ public:
+  SharedBytes() = default;
+  explicit SharedBytes(std::string bytes)
+      : bytes_(bytes.empty() ? nullptr : std::make_shared<const std::string>(std::move(bytes))) {}
+
+  const std::string& str() const { return bytes_ ? *bytes_ : Empty(); }
+  operator const std::string&() const { return str(); }
+  bool empty() const { return !bytes_; }
+  std::size_t size() const { return str().size(); }
+  // Whether both name the very same bytes (not merely equal ones).
+  bool SameAs(const SharedBytes& other) const { return bytes_ == other.bytes_; }
+
+  friend bool operator==(const SharedBytes& a, std::string_view b) {
+    return std::string_view(a.str()) == b;
+  }
+  friend void PrintTo(const SharedBytes& bytes, std::ostream* out);
+
+ private:
+  static const std::string& Empty();
+  std::shared_ptr<const std::string> bytes_;
+};
+
 // A picture: the name of a built-in picture and/or the bytes of an image file. Bytes written at
 // run time replace the built-in one.
 struct PictureSlot {
   std::string name;
-  std::string bytes;
+  SharedBytes bytes;
 };
 
 enum class CellKind { Text, TickBox };
@@ -277,6 +304,8 @@ class FormCatalogue {
   // ---- Pictures: state 0 for a picture box; 0..2 for the three states of an image button.
   void SetPicture(std::string_view w, std::string_view u, std::string bytes);  // all states
   void SetPicture(std::string_view w, std::string_view u, int state, std::string bytes);
+  // Shows bytes another slot already holds, without copying them.
+  void SetPicture(std::string_view w, std::string_view u, SharedBytes bytes);  // all states
   PictureSlot Picture(std::string_view w, std::string_view u, int state = 0) const;
   void SetCursor(std::string_view w, std::string_view u, std::string_view builtInName);
 

@@ -73,7 +73,7 @@ struct FormCatalogue::Impl : std::enable_shared_from_this<FormCatalogue::Impl> {
   model_detail::NameMap<std::size_t> windowIndex;
   std::mutex pictureMu;
   std::function<std::string(std::string_view)> pictureSource;
-  model_detail::NameMap<std::string> pictureCache;
+  model_detail::NameMap<SharedBytes> pictureCache;
   std::mutex handlerMu;
   int nextHandlerId = 1;
   model_detail::NameMap<std::vector<std::pair<int, std::shared_ptr<EventHandler>>>> handlers;
@@ -132,7 +132,7 @@ struct FormCatalogue::Impl : std::enable_shared_from_this<FormCatalogue::Impl> {
 
   // -- windows (mu held)
 
-  std::string PictureBytes(const std::string& name);
+  SharedBytes PictureBytes(const std::string& name);
   UnitState FromDesign(const UnitDecl& d);
   void ResetWindow(Win& win);
   void ArmTimers(Win& win, bool run);

@@ -1,6 +1,7 @@
 // Properties of single units: geometry, texts, pictures, drop-downs, dates, check boxes, tab
 // controls and timers.
 #include <algorithm>
+#include <ostream>
 #include <utility>
 
 #include "ui/model.h"
@@ -153,7 +154,23 @@ void FormCatalogue::SetInputMode(std::string_view w, std::string_view u, InputMo
 
 // ---- pictures
 
+const std::string& SharedBytes::Empty() {
+  static const std::string empty;
+  return empty;
+}
+
+void PrintTo(const SharedBytes& bytes, std::ostream* out) {
+  // Test failures show the bytes; a large picture is cut short.
+  const std::string& b = bytes.str();
+  *out << '"' << b.substr(0, 200) << (b.size() > 200 ? "\"..." : "\"") << " (" << b.size()
+       << " bytes)";
+}
+
 void FormCatalogue::SetPicture(std::string_view w, std::string_view u, std::string bytes) {
+  SetPicture(w, u, SharedBytes(std::move(bytes)));
+}
+void FormCatalogue::SetPicture(std::string_view w, std::string_view u, SharedBytes bytes) {
+  // The states of an image button share one copy of the picture.
   impl_->Write(w, u, aspect::kPicture, [&](UnitState& s, auto&) {
     for (auto& p : s.pictures) {
       p.name.clear();
@@ -165,10 +182,11 @@ void FormCatalogue::SetPicture(std::string_view w, std::string_view u, std::stri
 void FormCatalogue::SetPicture(std::string_view w, std::string_view u, int state,
                                std::string bytes) {
   if (state < 0 || state >= 3) return;
+  SharedBytes shared(std::move(bytes));
   impl_->Write(w, u, aspect::kPicture, [&](UnitState& s, auto&) {
     auto& p = s.pictures[static_cast<std::size_t>(state)];
     p.name.clear();
-    p.bytes = std::move(bytes);
+    p.bytes = shared;
     return true;
   });
 }

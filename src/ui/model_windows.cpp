@@ -7,12 +7,12 @@
 
 namespace sms::ui {
 
-std::string FormCatalogue::Impl::PictureBytes(const std::string& name) {
+SharedBytes FormCatalogue::Impl::PictureBytes(const std::string& name) {
   if (name.empty()) return {};
   std::lock_guard lock(pictureMu);
   auto it = pictureCache.find(name);
   if (it != pictureCache.end()) return it->second;
-  std::string bytes = pictureSource ? pictureSource(name) : std::string();
+  SharedBytes bytes(pictureSource ? pictureSource(name) : std::string());
   pictureCache.emplace(name, bytes);
   return bytes;
 }

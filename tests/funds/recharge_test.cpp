@@ -117,8 +117,12 @@ TEST_F(RechargeTest, StepPicturesEnlargeTheOneClicked) {
   StartAndLogIn();
   std::vector<std::string> shown;
   auto click = [&](const char* box) {
-    window.QueueModalAction([&] {
+    window.QueueModalAction([&, box] {
       shown.push_back(model->Picture("PictureViewWindow", "图片框1").bytes);
+      // The viewer shows the step box's own bytes, not a copy of them.
+      EXPECT_TRUE(model->Picture("PictureViewWindow", "图片框1")
+                      .bytes.SameAs(model->Picture(kMainWindow, box).bytes))
+          << box;
       model->Close("PictureViewWindow");
     });
     model->UserClick(kMainWindow, box);

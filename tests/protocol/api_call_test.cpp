@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net/gbk.h"
+#include "net/reply_caps.h"
 #include "support/fake_platform.h"
 
 using namespace sms::net;
@@ -176,8 +177,15 @@ TEST_F(ApiCallExchangeTest, RepliesAreDecodedAndFailuresGiveTheEmptyText) {
     FakeReply reply;
     std::string expected;
   };
+  // A login's body carries the password cipher: it must never follow a redirect elsewhere.
+  FakePlatform elsewhere;
+  elsewhere.Default(FakeReply::Text("1|stolen"));
+  const std::string atCap(kMaxReplyBytes, '1');
   const Case cases[] = {
       {"utf-8", FakeReply::Text("1|张三"), "1|张三"},
+      {"at the cap", FakeReply::Text(atCap), atCap},
+      {"over the cap", FakeReply::Text(std::string(kMaxReplyBytes + 1, '1')), ""},
+      {"redirect elsewhere", FakeReply::Redirect(elsewhere.url(), 307), ""},
       {"outside GBK", FakeReply::Text("0|\xF0\x9F\x98\x80!"), "0|?!"},
       {"not utf-8", FakeReply::Text("0|\xD5\xC5"), "0|??"},
       {"error page", FakeReply::Text("<h1>oops</h1>", 500), "<h1>oops</h1>"},
@@ -188,8 +196,13 @@ TEST_F(ApiCallExchangeTest, RepliesAreDecodedAndFailuresGiveTheEmptyText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fp.Default(c.reply);
-    EXPECT_EQ(ApiCall(ApiEnvelope("t", "n", "Anything"), BodyMode::WholeTextEscape), c.expected);
+    const std::string reply = ApiCall(ApiEnvelope("t", "n", "Anything"), BodyMode::WholeTextEscape);
+    // Compared whole, shown short: a failing megabyte would drown the report.
+    EXPECT_TRUE(reply == c.expected)
+        << "got " << reply.size() << " bytes: " << reply.substr(0, 80) << "; expected "
+        << c.expected.size() << " bytes: " << c.expected.substr(0, 80);
   }
+  EXPECT_EQ(elsewhere.RequestCount(), 0u);
   std::string refusedUrl;
   {
     FakePlatform gone;

@@ -148,7 +148,8 @@ TEST_F(AccountTest, ThePlaceholderQuestionIsSentLikeAnyOther) {
 
 TEST_F(AccountTest, ProfileEditAndPasswordChange) {
   StartAndLogIn();
-  Config().Write("密码", PasswordCipher("secret"));  // remembered at the login
+  // Remembered at the login, through the client's own copy (it reads the file only at start-up).
+  context->config.Write("密码", PasswordCipher("secret"));
   platform.Reply("QueryApiName", "1|API");
   platform.Reply("UserEdit", "1|");
   platform.Reply("UpdateUserPassword", "1|");

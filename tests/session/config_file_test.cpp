@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -132,6 +133,47 @@ TEST_F(ConfigFileOnDisk, LivesInTheUsersFolderUnlessACopyIsBesideTheProgram) {
   ConfigFile portable = ConfigFile::Locate(program, user);
   EXPECT_EQ(portable.WritePath(), program / "Config.ini");
   EXPECT_EQ(portable.Read("用户名"), "");
+}
+
+TEST_F(ConfigFileOnDisk, AFileOverTheSizeCapIsNeitherReadNorWritten) {
+  const std::string entries = Utf8ToGbk("[信息]\n用户名=abc\n");
+  for (std::uintmax_t size : {kMaxConfigBytes, kMaxConfigBytes + 1}) {
+    SCOPED_TRACE(size);
+    // The entries, then comment lines up to the size.
+    std::string bytes = entries;
+    while (bytes.size() < size) bytes += std::string(std::min<std::size_t>(size - bytes.size(), 80), ';') + "\n";
+    bytes.resize(static_cast<std::size_t>(size));
+    {
+      std::ofstream(folder_ / "Config.ini", std::ios::binary) << bytes;
+    }
+    ConfigFile config(folder_ / "Config.ini");
+    const bool over = size > kMaxConfigBytes;
+    EXPECT_EQ(config.TooLarge(), over);
+    EXPECT_EQ(config.Read("用户名"), over ? "" : "abc");
+    EXPECT_EQ(config.Write("记住密码", "1"), !over);
+    if (over) {
+      EXPECT_EQ(Bytes(folder_ / "Config.ini"), bytes);  // left exactly as it was
+      EXPECT_EQ(config.Read("记住密码"), "");
+    } else {
+      EXPECT_EQ(config.Read("记住密码"), "1");
+      EXPECT_NE(Bytes(folder_ / "Config.ini").find(Utf8ToGbk("记住密码=1")), std::string::npos);
+    }
+  }
+}
+
+TEST_F(ConfigFileOnDisk, TheFileIsReadOnceAndWritesKeepWhatWasRead) {
+  const std::filesystem::path path = folder_ / "Config.ini";
+  std::ofstream(path, std::ios::binary) << Utf8ToGbk("[信息]\n用户名=张三\n");
+  ConfigFile config(path);
+  EXPECT_EQ(config.Read("用户名"), "张三");
+  // Changed behind the client's back: the client goes on with what it read at start-up ...
+  std::ofstream(path, std::ios::binary) << "[信息]\n用户名=other\n";
+  EXPECT_EQ(config.Read("用户名"), "张三");
+  // ... and its copies share that, along with its writes.
+  ConfigFile copy = config;
+  ASSERT_TRUE(copy.Write("密码", "F00D"));
+  EXPECT_EQ(config.Read("密码"), "F00D");
+  EXPECT_EQ(Bytes(path), Utf8ToGbk("[信息]\n用户名=张三\n密码=F00D\n"));
 }
 
 TEST_F(ConfigFileOnDisk, MissingFileReadsEmpty) {

@@ -251,6 +251,29 @@ TEST_F(StartupTest, RestoresRememberedCredentials) {
   }
 }
 
+TEST_F(StartupTest, AConfigOverTheSizeCapIsIgnoredAndTheUserIsTold) {
+  for (std::uintmax_t size : {kMaxConfigBytes, kMaxConfigBytes + 1}) {
+    SCOPED_TRACE(size);
+    std::string bytes = Utf8ToGbk("[信息]\n用户名=abc\n记住密码=1\n");
+    bytes.resize(static_cast<std::size_t>(size), ';');
+    {
+      std::ofstream(ConfigPath(), std::ios::binary) << bytes;
+    }
+    const std::size_t shownBefore = services.messages.Count();
+    platform.Reply("PagPara", "[]");
+    if (context) Settle();
+    Start();
+    const bool over = size > kMaxConfigBytes;
+    EXPECT_EQ(model->Text(kMainWindow, "编辑框_登陆账号"), over ? "" : "abc");
+    EXPECT_EQ(model->Checked(kMainWindow, "选择框1"), !over);
+    const auto texts = services.messages.Texts();
+    ASSERT_EQ(texts.size(), shownBefore + (over ? 1 : 0));
+    if (over) {
+      EXPECT_EQ(texts.back(), kConfigTooLargeText + ConfigPath().string());
+    }
+  }
+}
+
 TEST_F(StartupTest, ClosingAsksOnlyOnceSomeoneIsLoggedIn) {
   platform.Reply("PagPara", Params({Param("U_FormText", "ABC")}));
   Start();

@@ -458,6 +458,23 @@ TEST_F(ModelTest, PicturesFromTheSourceAndFromBytes) {
   }
 }
 
+TEST_F(ModelTest, APictureIsHeldOnceByEveryStateAndReader) {
+  model.OpenMain(kMain);
+  const char* button = "超级按钮_暂停开始对接";
+  // A large picture, as a payment picture may be: its three states and every read share it.
+  model.SetPicture(kMain, button, std::string(300 * 1024, 'p'));
+  const SharedBytes held = model.Picture(kMain, button, 0).bytes;
+  ASSERT_EQ(held.size(), 300u * 1024);
+  for (int s = 0; s < 3; ++s) EXPECT_TRUE(model.Picture(kMain, button, s).bytes.SameAs(held)) << s;
+  // Shown elsewhere by handing on what the model holds: still no second copy.
+  model.SetPicture(kMain, "超级按钮14", held);
+  EXPECT_TRUE(model.Picture(kMain, "超级按钮14", 2).bytes.SameAs(held));
+  // One state replaced leaves the others alone.
+  model.SetPicture(kMain, button, 1, "other");
+  EXPECT_EQ(model.Picture(kMain, button, 1).bytes, "other");
+  EXPECT_TRUE(model.Picture(kMain, button, 2).bytes.SameAs(held));
+}
+
 }  // namespace
 
 namespace {

@@ -15,9 +15,9 @@ namespace sms::ui {
 
 namespace {
 
-std::string PictureBytes(const FormCatalogue& model, const PictureSlot& slot) {
+SharedBytes PictureBytes(const FormCatalogue& model, const PictureSlot& slot) {
   if (!slot.bytes.empty()) return slot.bytes;
-  if (!slot.name.empty()) return model.BuiltInPicture(slot.name);
+  if (!slot.name.empty()) return SharedBytes(model.BuiltInPicture(slot.name));
   return {};
 }
 

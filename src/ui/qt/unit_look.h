@@ -36,7 +36,7 @@ struct UnitLook {
   std::vector<bool> pageSelectable;
   int selectedPage = 0;
   bool pictures = false;                    // pictureBytes were read
-  std::array<std::string, 3> pictureBytes;  // resolved: run-time bytes or the built-in picture
+  std::array<SharedBytes, 3> pictureBytes;  // resolved: run-time bytes or the built-in picture
   std::string cursor;
   std::string cursorBytes;
 };
