@@ -1,5 +1,6 @@
 #include "receive/install.h"
 
+#include "receive/kept_numbers.h"
 #include "receive/number_actions.h"
 #include "receive/take_numbers.h"
 
@@ -8,6 +9,7 @@ namespace sms::receive {
 void InstallReceive(WorkflowContext& context) {
   InstallTakeNumbers(context);
   InstallNumberActions(context);
+  InstallKeptNumbers(context);
 }
 
 }  // namespace sms::receive

@@ -11,6 +11,9 @@ inline constexpr const char* kConfigSection = "信息";
 inline constexpr const char* kConfigUserName = "用户名";
 inline constexpr const char* kConfigPassword = "密码";
 inline constexpr const char* kConfigRemember = "记住密码";
+// "1": the number lists are kept between runs and come back after the same user's next login.
+// Off unless set, since it writes the user's numbers to disk and adds rows at login.
+inline constexpr const char* kConfigKeepNumbers = "保留号码";
 
 // Pure profile-text operations on UTF-8 text, so the file handling below stays thin.
 // A missing section or key reads as the empty text. The value is everything after the first
