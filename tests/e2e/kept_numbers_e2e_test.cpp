@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <fstream>
 
+#include "protocol/api_call.h"
 #include "receive/code_poller.h"
 #include "receive/kept_numbers.h"
 #include "receive/number_store.h"
 #include "receive/phone_entry.h"
+#include "session/requests.h"
 #include "support/sim_client_test.h"
+
+using namespace sms::protocol;
 
 using namespace sms::session;
 
@@ -48,6 +52,16 @@ class KeptNumbersEndToEnd : public SimClientTest {
     return rows;
   }
 
+  // Takes `count` numbers of the demo's first project with the receive page's take button.
+  void Take(const char* count) {
+    model->UserSelectPage(kMain, "高级选择夹1", 1);
+    Settle();
+    ASSERT_EQ(model->Text(kMain, "组合框2"), "1001|腾讯QQ");
+    model->SetText(kMain, "编辑框2", count);
+    model->UserClick(kMain, "超级按钮_刷新对接4");
+    Settle();
+  }
+
   std::filesystem::path Data() { return folder / "data"; }
 };
 
@@ -65,12 +79,7 @@ TEST_F(KeptNumbersEndToEnd, RowsComeBackAfterARestartAndTheirCodesArriveOncePoll
   const int before = RunningCodePollers();
   LogIn();
   EXPECT_EQ(model->RowCount(kMain, kList), 0);  // nothing of the other user's
-  model->UserSelectPage(kMain, "高级选择夹1", 1);
-  Settle();
-  ASSERT_EQ(model->Text(kMain, "组合框2"), "1001|腾讯QQ");
-  model->SetText(kMain, "编辑框2", "3");
-  model->UserClick(kMain, "超级按钮_刷新对接4");
-  Settle();
+  Take("3");
   ASSERT_EQ(model->RowCount(kMain, kList), 3);
   ASSERT_EQ(RunningCodePollers(), before + 3);
   Period();
@@ -148,6 +157,37 @@ TEST_F(KeptNumbersEndToEnd, RowsComeBackAfterARestartAndTheirCodesArriveOncePoll
   EXPECT_EQ(opened.store->Load("someone"), std::vector<KeptRow>{stranger});
 }
 
+TEST_F(KeptNumbersEndToEnd, ANumberEndedWhileClosedComesBackShowingThePlatformsWord) {
+  const int before = RunningCodePollers();
+  LogIn();
+  Take("2");
+  ASSERT_EQ(model->RowCount(kMain, kList), 2);
+  const std::string released = model->CellText(kMain, kList, 0, kColPhoneId);
+  const std::string waiting = model->CellText(kMain, kList, 1, kColPhoneId);
+  StopClient();
+  window.Advance(kPollPeriodMs);
+
+  // Released from elsewhere (the platform's web page, another client) while this one is closed.
+  ApiEnvelope release = SessionEnvelope("PhoneRel");
+  release.Set("Phone_ID", released);
+  ASSERT_EQ(ApiCall(release, BodyMode::WholeTextEscape), "1|");
+
+  StartClient();
+  LogIn();
+  ASSERT_EQ(model->RowCount(kMain, kList), 2);
+  EXPECT_EQ(RunningCodePollers(), before + 2);
+  Period();
+  const int gone = model->FindRow(kMain, kList, kColPhoneId, released);
+  const int kept = model->FindRow(kMain, kList, kColPhoneId, waiting);
+  ASSERT_GE(gone, 0);
+  ASSERT_GE(kept, 0);
+  EXPECT_EQ(model->CellText(kMain, kList, gone, kColStatus), "号码已释放");
+  EXPECT_EQ(model->CellText(kMain, kList, gone, kColResult), "号码已释放");
+  EXPECT_EQ(model->CellText(kMain, kList, kept, kColStatus), "等待验证码");
+  EXPECT_EQ(model->CellText(kMain, kList, kept, kColChecks), "1");
+  EXPECT_EQ(RunningCodePollers(), before + 1);
+}
+
 TEST_F(KeptNumbersEndToEnd, AnUnreadableStoreIsSetAsideWithAMessageAndTheClientGoesOn) {
   std::filesystem::create_directories(Data());
   std::ofstream(Data() / "numbers.db") << "garbage, not a database";
@@ -161,11 +201,7 @@ TEST_F(KeptNumbersEndToEnd, AnUnreadableStoreIsSetAsideWithAMessageAndTheClientG
   EXPECT_EQ(std::count(texts.begin(), texts.end(), *said), 1);
 
   // The fresh store keeps what this run takes.
-  model->UserSelectPage(kMain, "高级选择夹1", 1);
-  Settle();
-  model->SetText(kMain, "编辑框2", "1");
-  model->UserClick(kMain, "超级按钮_刷新对接4");
-  Settle();
+  Take("1");
   ASSERT_EQ(model->RowCount(kMain, kList), 1);
   StopClient();
   NumberStore::Opened opened = NumberStore::Open(Data());
