@@ -180,6 +180,8 @@ class NumberKeeper {
           }
         }
         hold.lock();
+        // A change made while this write was under way is written before stopping, too.
+        continue;
       }
       if (stop_) return;
     }

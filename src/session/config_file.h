@@ -1,5 +1,5 @@
 #pragma once
-// Config.ini: the only state the client keeps between runs. One section, 信息, with the keys
+// Config.ini: the settings the client keeps between runs. One section, 信息, with the keys
 // 用户名, 密码 (the password's cipher text, never the plain password) and 记住密码. The file is
 // GBK text, as the platform's other clients write it.
 #include <filesystem>
