@@ -303,6 +303,7 @@ class PollUnderWay {
     if (!key_) return;
     std::lock_guard<std::mutex> lock(sim_.polls_mutex);
     if (--sim_.polls_under_way[*key_] == 0) sim_.polls_under_way.erase(*key_);
+    ++sim_.polls_answered[*key_];
   }
   PollUnderWay(const PollUnderWay&) = delete;
   PollUnderWay& operator=(const PollUnderWay&) = delete;
@@ -523,4 +524,10 @@ void PlatformSim::AdvanceClock(std::chrono::milliseconds by) { impl_->clock_offs
 int PlatformSim::MostPollsAtOnce() const {
   std::lock_guard<std::mutex> lock(impl_->polls_mutex);
   return impl_->most_polls_at_once;
+}
+
+int PlatformSim::PollsOf(const std::string& phone_id) const {
+  std::lock_guard<std::mutex> lock(impl_->polls_mutex);
+  auto it = impl_->polls_answered.find(phone_id);
+  return it == impl_->polls_answered.end() ? 0 : it->second;
 }

@@ -62,6 +62,8 @@ class PlatformSim {
   // The most "PhoneGetSmsCode" requests for one Phone_ID that were ever under way at the same
   // moment: 1 when every number was asked by one request at a time.
   int MostPollsAtOnce() const;
+  // How many "PhoneGetSmsCode" requests for this Phone_ID were answered so far.
+  int PollsOf(const std::string& phone_id) const;
 
   // The seeded demo account, for documentation and tests.
   static constexpr const char* kDemoName = "demo";

@@ -131,6 +131,8 @@ TEST_F(KeptNumbersEndToEnd, RowsComeBackAfterARestartAndTheirCodesArriveOncePoll
   }
   EXPECT_EQ(RunningCodePollers(), before);
   EXPECT_EQ(sim.MostPollsAtOnce(), 1);
+  // One round before the quit, one after it: never two requests in one round.
+  for (const auto& row : taken) EXPECT_EQ(sim.PollsOf(row[kColPhoneId]), 2) << row[kColPhoneId];
 
   // The received codes are kept too, until the rows are cleared; then nothing is left for the
   // user, and the other user's row is still there.
