@@ -87,7 +87,11 @@ TEST_F(NumberStoreTest, RowsComeBackPerUserInTheirOrderAcrossReopening) {
 }
 
 TEST_F(NumberStoreTest, FolderAndFileAreTheOwnersAloneWhateverTheUmaskOrAnEarlierMode) {
-  const mode_t umask = ::umask(0);
+  // Nothing may rely on the process's umask; it is put back however the test ends.
+  struct UmaskZero {
+    mode_t saved = ::umask(0);
+    ~UmaskZero() { ::umask(saved); }
+  } umaskZero;
   {
     std::unique_ptr<NumberStore> store = OpenOk();
     ASSERT_TRUE(store);
@@ -100,7 +104,6 @@ TEST_F(NumberStoreTest, FolderAndFileAreTheOwnersAloneWhateverTheUmaskOrAnEarlie
   ASSERT_EQ(::chmod((folder / "numbers.db").c_str(), 0644), 0);
   ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
   std::unique_ptr<NumberStore> store = OpenOk();
-  ::umask(umask);
   ASSERT_TRUE(store);
   EXPECT_EQ(Mode(folder), 0700u);
   EXPECT_EQ(Mode(folder / "numbers.db"), 0600u);
