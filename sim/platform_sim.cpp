@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "api_help.h"
 #include "picture.h"
@@ -287,6 +288,33 @@ bool PlatformSim::Impl::CheckCaptcha(const std::string& id, const std::string& t
   return true;
 }
 
+namespace {
+
+// Counts a poll of one number while it is answered (nothing for other requests).
+class PollUnderWay {
+ public:
+  PollUnderWay(PlatformSim::Impl& sim, const json& phone_id) : sim_(sim) {
+    if (!phone_id.is_string()) return;
+    key_ = phone_id.get<std::string>();
+    std::lock_guard<std::mutex> lock(sim_.polls_mutex);
+    sim_.most_polls_at_once = std::max(sim_.most_polls_at_once, ++sim_.polls_under_way[*key_]);
+  }
+  ~PollUnderWay() {
+    if (!key_) return;
+    std::lock_guard<std::mutex> lock(sim_.polls_mutex);
+    if (--sim_.polls_under_way[*key_] == 0) sim_.polls_under_way.erase(*key_);
+    ++sim_.polls_answered[*key_];
+  }
+  PollUnderWay(const PollUnderWay&) = delete;
+  PollUnderWay& operator=(const PollUnderWay&) = delete;
+
+ private:
+  PlatformSim::Impl& sim_;
+  std::optional<std::string> key_;
+};
+
+}  // namespace
+
 Reply PlatformSim::Impl::Dispatch(const HttpRequest& req) {
   if (!CookieIsComplete(req.Header("Cookie"))) return Refuse("请求无效:缺少客户端Cookie");
   if (req.body.empty()) return Refuse("请求内容为空");
@@ -340,6 +368,7 @@ Reply PlatformSim::Impl::Dispatch(const HttpRequest& req) {
 
   std::string host = req.Header("Host");
   if (host.empty()) host = options.host + ":" + std::to_string(port.load());
+  PollUnderWay poll(*this, act == "PhoneGetSmsCode" ? body.value("Phone_ID", json()) : json());
 
   std::lock_guard<std::mutex> lock(store_mutex);
   std::int64_t now = NowMs();
@@ -491,3 +520,14 @@ std::string PlatformSim::CaptchaText(const std::string& captcha_id) const {
 }
 
 void PlatformSim::AdvanceClock(std::chrono::milliseconds by) { impl_->clock_offset_ms += by.count(); }
+
+int PlatformSim::MostPollsAtOnce() const {
+  std::lock_guard<std::mutex> lock(impl_->polls_mutex);
+  return impl_->most_polls_at_once;
+}
+
+int PlatformSim::PollsOf(const std::string& phone_id) const {
+  std::lock_guard<std::mutex> lock(impl_->polls_mutex);
+  auto it = impl_->polls_answered.find(phone_id);
+  return it == impl_->polls_answered.end() ? 0 : it->second;
+}

@@ -59,6 +59,11 @@ class PlatformSim {
   // Moves the simulator's clock forward: codes become due, tokens and rentals age. Lets tests
   // see a code arrive without waiting in real time.
   void AdvanceClock(std::chrono::milliseconds by);
+  // The most "PhoneGetSmsCode" requests for one Phone_ID that were ever under way at the same
+  // moment: 1 when every number was asked by one request at a time.
+  int MostPollsAtOnce() const;
+  // How many "PhoneGetSmsCode" requests for this Phone_ID were answered so far.
+  int PollsOf(const std::string& phone_id) const;
 
   // The seeded demo account, for documentation and tests.
   static constexpr const char* kDemoName = "demo";

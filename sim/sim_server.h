@@ -111,6 +111,13 @@ struct PlatformSim::Impl {
   std::deque<std::string> captcha_order;
   std::mt19937 captcha_rng{std::random_device{}()};
 
+  // Test hook: "PhoneGetSmsCode" requests under way per Phone_ID (from decoding to answer), the
+  // most there ever were for one number at the same moment, and how many each number had.
+  std::mutex polls_mutex;
+  std::unordered_map<std::string, int> polls_under_way;
+  std::unordered_map<std::string, int> polls_answered;
+  int most_polls_at_once = 0;
+
   std::mutex stop_mutex;
   std::condition_variable stop_cv;
   bool running = false;

@@ -24,6 +24,7 @@ std::unique_ptr<InstalledWorkflows> InstallWorkflows(FormCatalogue& model,
   WorkflowOptions o;
   o.platformHost = std::move(options.platformHost);
   if (!options.configFolder.empty()) o.config = ConfigFile(options.configFolder / "Config.ini");
+  o.dataFolder = std::move(options.dataFolder);
   o.quit = std::move(options.quit);
   o.secrets = std::move(options.secrets);
   std::shared_ptr<WorkflowContext> context = WorkflowContext::Create(model, std::move(o));

@@ -21,6 +21,8 @@ struct InstallOptions {
   std::string platformHost = SMS_PLATFORM_HOST;
   // Folder of Config.ini; empty: the user's configuration folder, or beside the program.
   std::filesystem::path configFolder;
+  // Folder of the client's data files (the kept numbers); empty: the user's data folder.
+  std::filesystem::path dataFolder;
   // Ends the program after a password change; empty: close every window.
   std::function<void()> quit;
   // Keeps the remembered password; null: Config.ini keeps it.

@@ -1,8 +1,8 @@
 #pragma once
-// Config.ini: the only state the client keeps between runs. One section, 信息, with the keys
-// 用户名, 密码 (the password's cipher text, never the plain password) and 记住密码, and the
-// switches 桌面通知 and 到码复制 ("1" on, "0" off). The file is GBK text, as the platform's other
-// clients write it.
+// Config.ini: the settings the client keeps between runs. One section, 信息, with the keys
+// 用户名, 密码 (the password's cipher text, never the plain password) and 记住密码, the
+// switches 桌面通知, 到码复制 and 保留号码 ("1" on, "0" off), and the optional 平台地址. The file
+// is GBK text, as the platform's other clients write it.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -28,6 +28,10 @@ inline constexpr const char* kConfigPlatformHost = "平台地址";
 inline constexpr std::uintmax_t kMaxConfigBytes = 64 * 1024;
 inline constexpr const char* kConfigTooLargeText =
     "配置文件超过 64 KB，已忽略：记住的账号和密码不会读取，也不会保存。请删除或改小此文件：";
+
+// "1": the number lists are kept between runs and come back after the same user's next login.
+// Off unless set, since it writes the user's numbers to disk and adds rows at login.
+inline constexpr const char* kConfigKeepNumbers = "保留号码";
 
 // Pure profile-text operations on UTF-8 text, so the file handling below stays thin.
 // A missing section or key reads as the empty text. The value is everything after the first

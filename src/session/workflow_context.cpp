@@ -47,6 +47,7 @@ WorkflowContext::WorkflowContext(FormCatalogue& m, WorkflowOptions options)
     : model(m),
       platformHost(std::move(options.platformHost)),
       config(options.config ? std::move(*options.config) : ConfigFile::Default()),
+      dataFolder(std::move(options.dataFolder)),
       quit(options.quit ? std::move(options.quit) : [&m] { CloseEveryWindow(m); }),
       passwords(std::move(options.secrets), config) {}
 

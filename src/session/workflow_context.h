@@ -4,6 +4,7 @@
 // pool, and the actions to run once a user has logged in. Each folder has one
 // Install<Folder>(context) that registers its handlers through On() and keeps its own state.
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,8 @@ struct WorkflowOptions {
   std::string platformHost = SMS_PLATFORM_HOST;
   // Config.ini; by default ConfigFile::Default().
   std::optional<ConfigFile> config;
+  // Folder of the client's own data files (the kept numbers); empty: the user's data folder.
+  std::filesystem::path dataFolder;
   // Ends the program (after a password change). By default closes every window without asking.
   std::function<void()> quit;
   // The desktop's secret service for the remembered password; null: none, Config.ini keeps it.
@@ -43,6 +46,7 @@ class WorkflowContext : public std::enable_shared_from_this<WorkflowContext> {
   sms::ui::FormCatalogue& model;
   const std::string platformHost;
   const ConfigFile config;
+  const std::filesystem::path dataFolder;  // empty: the user's data folder
   const std::function<void()> quit;
   // The login form's remembered password (after `config`, which it uses).
   RememberedPassword passwords;

@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/workflows.h"
 #include "net/connection_request.h"
 #include "platform_sim.h"
+#include "session/config_file.h"
 #include "session/session_state.h"
 #include "session/workflow_context.h"
 #include "support/manual_window_thread.h"
@@ -49,6 +52,15 @@ class SimClientTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(sim.Start(simOptions, &error)) << error;
     host = "127.0.0.1:" + std::to_string(sim.Port());
+    StartClient();
+  }
+
+  // The client as one run of the program: a fresh session, model and workflows on the test's
+  // Config.ini and data folder, the main window open and its start-up finished.
+  void StartClient() {
+    Session().Reset();
+    ConfigFile config(folder / "Config.ini");
+    for (const auto& [key, value] : configBefore) config.Write(key, value);
     std::vector<WindowDecl> windows = BuildCatalogue();
     ApplyHintDesign(windows);
     model = std::make_unique<FormCatalogue>(std::move(windows), window, services.Get());
@@ -56,6 +68,7 @@ class SimClientTest : public ::testing::Test {
     InstallOptions install;
     install.platformHost = host;
     install.configFolder = folder;
+    install.dataFolder = folder / "data";
     install.quit = [] {};
     install.secrets = secrets;
     workflows = InstallWorkflows(*model, install);
@@ -63,12 +76,17 @@ class SimClientTest : public ::testing::Test {
     Settle();
   }
 
-  void TearDown() override {
+  // The program ends: its workers finish, then the workflows and the model go.
+  void StopClient() {
     if (workflows) {
       EXPECT_TRUE(window.RunUntil([&] { return Busy() == 0; }));
     }
     workflows.reset();
     model.reset();
+  }
+
+  void TearDown() override {
+    StopClient();
     sim.Stop();
     std::filesystem::remove_all(folder);
   }
@@ -116,6 +134,8 @@ class SimClientTest : public ::testing::Test {
   // First, so it outlives everything that could name a unit.
   FailOnUnknownNames failOnUnknownNames;
   PlatformSimOptions simOptions = DefaultSimOptions();
+  // Config.ini keys (section 信息) written before each start of the client.
+  std::vector<std::pair<std::string, std::string>> configBefore;
   PlatformSim sim;
   std::string host;
   ScriptedServices services;
