@@ -27,10 +27,12 @@ int main(int argc, char** argv) {
   const CommandLine command = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
   if (const std::optional<int> status = AnswerWithoutWindow(command)) return *status;
   InstallOptions options;
+  // One Config.ini for the endpoint and the workflows, so it is read once.
+  options.config = sms::session::ConfigFile::Default();
   std::string warning;
   options.platformHost = ChoosePlatformHost(
-      command.host, sms::session::ConfigFile::Default().Read(sms::session::kConfigPlatformHost),
-      SMS_PLATFORM_HOST, &warning);
+      command.host, options.config->Read(sms::session::kConfigPlatformHost), SMS_PLATFORM_HOST,
+      &warning);
   if (!warning.empty()) std::fprintf(stderr, "smsclient: %s\n", warning.c_str());
 
   // Before any thread starts.

@@ -23,7 +23,11 @@ std::unique_ptr<InstalledWorkflows> InstallWorkflows(FormCatalogue& model,
                                                      InstallOptions options) {
   WorkflowOptions o;
   o.platformHost = std::move(options.platformHost);
-  if (!options.configFolder.empty()) o.config = ConfigFile(options.configFolder / "Config.ini");
+  if (options.config) {
+    o.config = std::move(options.config);
+  } else if (!options.configFolder.empty()) {
+    o.config = ConfigFile(options.configFolder / "Config.ini");
+  }
   o.dataFolder = std::move(options.dataFolder);
   o.quit = std::move(options.quit);
   o.secrets = std::move(options.secrets);

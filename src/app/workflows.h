@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "session/config_file.h"
 
 namespace sms::ui {
 class FormCatalogue;
@@ -21,6 +24,9 @@ struct InstallOptions {
   std::string platformHost = SMS_PLATFORM_HOST;
   // Folder of Config.ini; empty: the user's configuration folder, or beside the program.
   std::filesystem::path configFolder;
+  // Config.ini already opened by the caller (it is read once; copies share what was read). Wins
+  // over configFolder.
+  std::optional<sms::session::ConfigFile> config;
   // Folder of the client's data files (the kept numbers); empty: the user's data folder.
   std::filesystem::path dataFolder;
   // Ends the program after a password change; empty: close every window.
