@@ -59,7 +59,7 @@ TEST(ProfileText, WritingKeepsEveryOtherLineByteForByte) {
       // A file from Windows keeps its CR LF breaks, and added lines take them too.
       {"[信息]\r\n用户名=a\r\n", "[信息]\r\n用户名=a\r\n密码=C1\r\n"},
       // A stray CR at a line's end is the line's own, not part of its break.
-      {"x\r\r\n[信息]\n", "x\r\r\n[信息]\n密码=C1\n"},
+      {"[信息]\nx=1\r\r\n", "[信息]\nx=1\r\r\n密码=C1\n"},
       // A last line without a break gets one only when a line follows it.
       {"[信息]\n密码=old", "[信息]\n密码=C1"},
       {"$\r\r", "$\r\r\n[信息]\n密码=C1\n"},
