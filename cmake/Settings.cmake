@@ -47,3 +47,11 @@ function(sms_add_bench)
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE sms_settings ${B_LIBS} benchmark::benchmark)
 endfunction()
+# Fuzz builds instrument all of our code for coverage, so the fuzzer is guided through the
+# parsers inside the libraries, not only through the fuzz targets' own files.
+if(SMS_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "SMS_FUZZ needs clang (libFuzzer); configure with CXX=clang++-14")
+  endif()
+  target_compile_options(sms_settings INTERFACE -fsanitize=fuzzer-no-link)
+endif()

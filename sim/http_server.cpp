@@ -1,5 +1,7 @@
 #include "http_server.h"
 
+#include "http_parsing.h"
+
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -32,18 +34,6 @@ std::int64_t SteadyMs() {
       .count();
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 const char* StatusText(int status) {
   switch (status) {
     case 200:
@@ -67,29 +57,6 @@ const char* StatusText(int status) {
   }
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string UrlDecode(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 &&
-               HexDigit(s[i + 2]) >= 0) {
-      out += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 std::string Serialize(const HttpResponse& res, bool close) {
   std::string out =
       "HTTP/1.1 " + std::to_string(res.status) + " " + StatusText(res.status) + "\r\n";
@@ -109,8 +76,6 @@ enum class Phase {
   kLinger,    // reply written, connection closing: unread input is drained, then closed
 };
 
-enum class ChunkStep { kSize, kData, kDataEnd, kTrailer };
-
 struct Conn {
   int fd = -1;
   std::uint64_t id = 0;
@@ -123,9 +88,7 @@ struct Conn {
   bool close_after = false;
   bool chunked = false;
   size_t content_length = 0;
-  ChunkStep chunk_step = ChunkStep::kSize;
-  size_t chunk_left = 0;
-  size_t trailer_bytes = 0;
+  ChunkedBodyReader chunks;
   bool peer_gone = false;
   std::string out;
   size_t out_off = 0;
@@ -136,19 +99,8 @@ enum class Parsed { kNeedMore, kDispatched, kClosed };
 
 constexpr int kLingerMs = 2000;
 constexpr size_t kMaxLingerBytes = 4 * 1024 * 1024;
-constexpr size_t kMaxChunkLine = 1024;
 
 }  // namespace
-
-std::string HttpRequest::Header(const std::string& name) const {
-  auto it = headers.find(Lower(name));
-  return it == headers.end() ? std::string() : it->second;
-}
-
-std::string HttpRequest::Param(const std::string& name) const {
-  auto it = params.find(name);
-  return it == params.end() ? std::string() : it->second;
-}
 
 struct HttpServer::Impl {
   HttpLimits limits;
@@ -304,141 +256,35 @@ struct HttpServer::Impl {
       return Parsed::kNeedMore;
     }
     if (end + 4 > limits.max_head_bytes) return Refuse(c, 431);
-    std::string_view head(c.in.data(), end);
-    size_t line_end = head.find("\r\n");
-    std::string_view line = head.substr(0, line_end);
-    size_t sp1 = line.find(' ');
-    size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
-    if (sp1 == std::string_view::npos || sp2 == std::string_view::npos) return Refuse(c, 400);
-    HttpRequest req;
-    req.method = std::string(line.substr(0, sp1));
-    std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1);
-    std::string_view version = line.substr(sp2 + 1);
-    if (req.method.empty() || target.empty() || target[0] != '/') return Refuse(c, 400);
-    if (version != "HTTP/1.1" && version != "HTTP/1.0") return Refuse(c, 400);
-    size_t q = target.find('?');
-    req.path = UrlDecode(target.substr(0, q));
-    if (q != std::string_view::npos) {
-      std::string_view query = target.substr(q + 1);
-      while (!query.empty()) {
-        size_t amp = query.find('&');
-        std::string_view pair = query.substr(0, amp);
-        size_t eq = pair.find('=');
-        if (!pair.empty()) {
-          req.params[UrlDecode(pair.substr(0, eq))] =
-              eq == std::string_view::npos ? std::string() : UrlDecode(pair.substr(eq + 1));
-        }
-        if (amp == std::string_view::npos) break;
-        query.remove_prefix(amp + 1);
-      }
-    }
-    bool has_length = false;
-    size_t pos = line_end == std::string_view::npos ? head.size() : line_end + 2;
-    while (pos < head.size()) {
-      size_t e = head.find("\r\n", pos);
-      if (e == std::string_view::npos) e = head.size();
-      std::string_view h = head.substr(pos, e - pos);
-      pos = e + 2;
-      size_t colon = h.find(':');
-      if (colon == std::string_view::npos || colon == 0) return Refuse(c, 400);
-      std::string name = Lower(h.substr(0, colon));
-      std::string value(TrimBlanks(h.substr(colon + 1)));
-      if (name == "content-length") {
-        // Two lengths could be read two ways: refused rather than guessed.
-        if (has_length) return Refuse(c, 400);
-        has_length = true;
-      }
-      req.headers[name] = value;
-    }
+    RequestHead parsed;
+    if (int status = ParseRequestHead(std::string_view(c.in.data(), end), limits, parsed))
+      return Refuse(c, status);
     c.in.erase(0, end + 4);
     c.scanned = 0;
-
-    std::string connection = Lower(req.Header("Connection"));
-    c.close_after = version == "HTTP/1.0" ? connection != "keep-alive" : connection == "close";
-    std::string te = Lower(req.Header("Transfer-Encoding"));
-    c.chunked = false;
-    c.content_length = 0;
-    if (!te.empty()) {
-      if (te != "chunked" || has_length) return Refuse(c, 400);
-      c.chunked = true;
-      c.chunk_step = ChunkStep::kSize;
-      c.trailer_bytes = 0;
-    } else if (has_length) {
-      std::string cl = req.Header("Content-Length");
-      if (cl.empty() || cl.size() > 15 || cl.find_first_not_of("0123456789") != std::string::npos) {
-        return Refuse(c, 400);
-      }
-      c.content_length = static_cast<size_t>(std::stoull(cl));
-      if (c.content_length > limits.max_body_bytes) return Refuse(c, 413);
-    }
-    if (Lower(req.Header("Expect")) == "100-continue") {
+    c.close_after = parsed.close_after;
+    c.chunked = parsed.chunked;
+    c.content_length = parsed.content_length;
+    c.chunks = ChunkedBodyReader();
+    if (parsed.expect_continue) {
       static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
       // The socket's buffer is empty at this point, so the short interim line goes out whole.
       (void)!send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
     }
-    c.req = std::move(req);
+    c.req = std::move(parsed.request);
     c.phase = Phase::kBody;
     return Parsed::kNeedMore;
   }
 
   Parsed ParseChunks(Conn& c) {
-    for (;;) {
-      switch (c.chunk_step) {
-        case ChunkStep::kSize: {
-          size_t e = c.in.find("\r\n");
-          if (e == std::string::npos) {
-            if (c.in.size() > kMaxChunkLine) return Refuse(c, 400);
-            return Parsed::kNeedMore;
-          }
-          std::string_view size_text(c.in.data(), e);
-          size_text = TrimBlanks(size_text.substr(0, size_text.find(';')));
-          if (size_text.empty() || size_text.size() > 15) return Refuse(c, 400);
-          size_t size = 0;
-          for (char ch : size_text) {
-            int h = HexDigit(ch);
-            if (h < 0) return Refuse(c, 400);
-            size = size * 16 + static_cast<size_t>(h);
-          }
-          c.in.erase(0, e + 2);
-          if (size == 0) {
-            c.chunk_step = ChunkStep::kTrailer;
-          } else {
-            // Refused on the announcement, before the chunk's data is kept.
-            if (size > limits.max_body_bytes - c.req.body.size()) return Refuse(c, 413);
-            c.chunk_left = size;
-            c.chunk_step = ChunkStep::kData;
-          }
-          break;
-        }
-        case ChunkStep::kData: {
-          size_t take = std::min(c.chunk_left, c.in.size());
-          c.req.body.append(c.in, 0, take);
-          c.in.erase(0, take);
-          c.chunk_left -= take;
-          if (c.chunk_left > 0) return Parsed::kNeedMore;
-          c.chunk_step = ChunkStep::kDataEnd;
-          break;
-        }
-        case ChunkStep::kDataEnd:
-          if (c.in.size() < 2) return Parsed::kNeedMore;
-          if (c.in.compare(0, 2, "\r\n") != 0) return Refuse(c, 400);
-          c.in.erase(0, 2);
-          c.chunk_step = ChunkStep::kSize;
-          break;
-        case ChunkStep::kTrailer: {
-          size_t e = c.in.find("\r\n");
-          if (e == std::string::npos) {
-            if (c.in.size() + c.trailer_bytes > limits.max_head_bytes) return Refuse(c, 431);
-            return Parsed::kNeedMore;
-          }
-          c.trailer_bytes += e + 2;
-          if (c.trailer_bytes > limits.max_head_bytes) return Refuse(c, 431);
-          c.in.erase(0, e + 2);
-          if (e == 0) return Dispatch(c);
-          break;
-        }
-      }
+    switch (c.chunks.Read(c.in, c.req.body, limits)) {
+      case ChunkedBodyReader::Step::kNeedMore:
+        return Parsed::kNeedMore;
+      case ChunkedBodyReader::Step::kRefused:
+        return Refuse(c, c.chunks.RefusedWith());
+      case ChunkedBodyReader::Step::kDone:
+        break;
     }
+    return Dispatch(c);
   }
 
   Parsed Parse(Conn& c) {

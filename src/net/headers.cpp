@@ -110,7 +110,9 @@ std::string MergeCookies(std::string& older, std::string& newer) {
 
   std::string joined;
   for (const std::string& item : items) {
-    if (item.ends_with("=deleted")) continue;
+    // An empty item (from "; ;" or a separator at the end) is no cookie; kept, it would
+    // leave a dangling separator in the Cookie header.
+    if (item.empty() || item.ends_with("=deleted")) continue;
     joined += item;
     joined += "; ";
   }

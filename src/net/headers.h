@@ -24,7 +24,7 @@ std::string Base64Encode(const std::vector<unsigned char>& bytes);
 // Merges two "name=value; name=value" cookie texts. Both arguments are trimmed in place;
 // a newer cookie replaces an older one of the same name and keeps its place, older cookies
 // the newer text lacks follow in their order, items whose value ends in "=deleted" are
-// dropped, exact duplicates removed. The result is also stored into `older`.
+// dropped, and so are empty items; exact duplicates removed. The result is also stored into `older`.
 std::string MergeCookies(std::string& older, std::string& newer);
 
 // Keeps the first occurrence of each distinct separator-delimited piece, in order.

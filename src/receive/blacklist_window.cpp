@@ -45,9 +45,10 @@ struct BlacklistState {
 void InstallBlacklistWindow(WorkflowContext& context) {
   auto state = std::make_shared<BlacklistState>();
   FormCatalogue& model = context.model;
-  const NumberPage& page = kReceivePage;
+  // The blacklist works on the receive list; static, so the handlers need not capture it.
+  static constexpr const NumberPage& page = kReceivePage;
 
-  context.On(kMain, kOpenButton, EventKind::Click, [&model, &page, state] {
+  context.On(kMain, kOpenButton, EventKind::Click, [&model, state] {
     const int row = model.CurrentRow(kMain, page.numbers);
     if (row < 0) {
       model.SetCaption(kMain, page.hintLabel, "提示:未选中行！");
@@ -57,7 +58,7 @@ void InstallBlacklistWindow(WorkflowContext& context) {
     model.OpenModal(kBlacklistWindow);
   });
 
-  context.On(kBlacklistWindow, "", EventKind::Created, [&model, &page, state] {
+  context.On(kBlacklistWindow, "", EventKind::Created, [&model, state] {
     const int row = model.FindRow(kMain, page.numbers, kColPhoneId, state->phoneId);
     model.SetText(kBlacklistWindow, kPhoneBox, model.CellText(kMain, page.numbers, row, kColPhone));
     model.SetText(kBlacklistWindow, kProjectBox,
@@ -80,7 +81,7 @@ void InstallBlacklistWindow(WorkflowContext& context) {
     if (!text.empty()) state->reason = text;
   });
 
-  context.On(kBlacklistWindow, kSubmit, EventKind::Click, [&model, &page, state] {
+  context.On(kBlacklistWindow, kSubmit, EventKind::Click, [&model, state] {
     if (model.Checked(kBlacklistWindow, kOtherRadio)) {
       state->reason = WithoutHint(model.Text(kBlacklistWindow, kReasonBox));
     }

@@ -28,18 +28,43 @@ std::string TrimBlanks(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
+// A line of the file and the line break that ends it ("\n", "\r\n", or on the last line
+// possibly "\r" or nothing). Keeping the break lets a write give back every other line byte
+// for byte, whichever system wrote the file.
+struct Line {
+  std::string text;
+  std::string end;
+};
+
+std::vector<Line> Lines(const std::string& text) {
+  std::vector<Line> lines;
   size_t start = 0;
   while (start < text.size()) {
     size_t nl = text.find('\n', start);
-    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    Line line{text.substr(start, nl == std::string::npos ? std::string::npos : nl - start), {}};
+    if (!line.text.empty() && line.text.back() == '\r') {
+      line.text.pop_back();
+      line.end = "\r";
+    }
+    if (nl != std::string::npos) line.end += '\n';
     lines.push_back(std::move(line));
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
   return lines;
+}
+
+// The break of the file's first ended line, so added lines match the file's own.
+std::string LineBreakOf(const std::vector<Line>& lines) {
+  for (const Line& line : lines)
+    if (line.end.ends_with('\n')) return line.end;
+  return "\n";
+}
+
+// A last line without its break gets one before another line follows it.
+void EndLine(Line& line, const std::string& lineBreak) {
+  if (line.end.empty()) line.end = lineBreak;
+  if (!line.end.ends_with('\n')) line.end += '\n';
 }
 
 // "[name]" with optional blanks around it; returns false for any other line.
@@ -109,28 +134,29 @@ std::filesystem::path UserConfigFolder() {
 std::string ProfileRead(const std::string& text, const std::string& section,
                         const std::string& key) {
   bool inSection = false;
-  for (const std::string& line : Lines(text)) {
+  for (const Line& line : Lines(text)) {
     std::string name;
-    if (SectionName(line, name)) {
+    if (SectionName(line.text, name)) {
       inSection = name == section;
       continue;
     }
     std::string value;
-    if (inSection && KeyLine(line, key, &value)) return value;
+    if (inSection && KeyLine(line.text, key, &value)) return value;
   }
   return {};
 }
 
 std::string ProfileWrite(const std::string& text, const std::string& section,
                          const std::string& key, const std::string& value) {
-  std::vector<std::string> lines = Lines(text);
+  std::vector<Line> lines = Lines(text);
+  const std::string lineBreak = LineBreakOf(lines);
   const std::string entry = key + "=" + OneLine(value);
   bool inSection = false;
   bool sectionFound = false;
   size_t insertAt = lines.size();
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string name;
-    if (SectionName(lines[i], name)) {
+    if (SectionName(lines[i].text, name)) {
       if (inSection) break;  // end of our section
       inSection = name == section;
       if (inSection) {
@@ -140,23 +166,24 @@ std::string ProfileWrite(const std::string& text, const std::string& section,
       continue;
     }
     if (!inSection) continue;
-    if (KeyLine(lines[i], key, nullptr)) {
-      lines[i] = entry;
+    if (KeyLine(lines[i].text, key, nullptr)) {
+      lines[i].text = entry;
       insertAt = std::string::npos;
       break;
     }
-    if (!TrimBlanks(lines[i]).empty()) insertAt = i + 1;
+    if (!TrimBlanks(lines[i].text).empty()) insertAt = i + 1;
   }
   if (insertAt != std::string::npos) {
-    if (sectionFound) {
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
-    } else {
-      lines.push_back("[" + section + "]");
-      lines.push_back(entry);
+    if (!sectionFound) {
+      if (!lines.empty()) EndLine(lines.back(), lineBreak);
+      lines.push_back({"[" + section + "]", lineBreak});
+      insertAt = lines.size();
     }
+    if (insertAt > 0) EndLine(lines[insertAt - 1], lineBreak);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{entry, lineBreak});
   }
   std::string out;
-  for (const std::string& line : lines) out += line + "\n";
+  for (const Line& line : lines) out += line.text + line.end;
   return out;
 }
 

@@ -75,6 +75,9 @@ TEST(Cookies, Merge) {
       {"a =1", "a=2", "a=2", "a=2"},          // names compare trimmed
       {"flag; a=1", "flag", "flag; a=1", "flag"},
       {"中=一", "中=二", "中=二", "中=二"},
+      // Empty items leave no dangling separator behind.
+      {"; ;", "x=1", "x=1", "x=1"},
+      {"a=1; ; b=2", "", "a=1; b=2", ""},
   };
   for (const auto& c : cases) {
     std::string older = c.older, newer = c.newer;

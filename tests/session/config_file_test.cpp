@@ -52,6 +52,28 @@ TEST(ProfileText, WritingReplacesAddsAndKeepsOtherLines) {
   EXPECT_EQ(ProfileRead(out, "尾", "z"), "2");
 }
 
+TEST(ProfileText, WritingKeepsEveryOtherLineByteForByte) {
+  struct Case {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      // A file from Windows keeps its CR LF breaks, and added lines take them too.
+      {"[信息]\r\n用户名=a\r\n", "[信息]\r\n用户名=a\r\n密码=C1\r\n"},
+      // A stray CR at a line's end is the line's own, not part of its break.
+      {"[信息]\nx=1\r\r\n", "[信息]\nx=1\r\r\n密码=C1\n"},
+      // A last line without a break gets one only when a line follows it.
+      {"[信息]\n密码=old", "[信息]\n密码=C1"},
+      {"$\r\r", "$\r\r\n[信息]\n密码=C1\n"},
+      {"[信息]\n用户名=a", "[信息]\n用户名=a\n密码=C1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string once = ProfileWrite(c.text, "信息", "密码", "C1");
+    EXPECT_EQ(once, c.written);
+    EXPECT_EQ(ProfileWrite(once, "信息", "密码", "C1"), once);
+  }
+}
+
 TEST(ProfileText, ALineBreakInAValueCannotAddAKey) {
   std::string text = ProfileWrite("", "信息", "用户名", "a\n记住密码=1");
   EXPECT_EQ(ProfileRead(text, "信息", "记住密码"), "");
