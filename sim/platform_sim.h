@@ -97,8 +97,9 @@ class PlatformSim {
   // Moves the simulator's clock forward: codes become due, tokens and rentals age. Lets tests
   // see a code arrive without waiting in real time.
   void AdvanceClock(std::chrono::milliseconds by);
-  // Replaces the faults while serving (also before Start). The draw starts again from the
-  // faults' seed, so a test that sets the same faults sees the same sequence.
+  // Replaces the faults while serving (Start() sets them from PlatformSimOptions::faults). The
+  // draw starts again from the faults' seed, so a test that sets the same faults sees the same
+  // sequence.
   void SetFaults(const SimFaults& faults);
   // A late answer is held back at least this long when SimFaults::late_ms is 0: past the time
   // a client without a reply for 15 s gives up.
