@@ -117,7 +117,7 @@ void JoinCode(FormCatalogue& m, DockingList& list) {
     return;
   }
   // The dialog stays open so the code can be corrected.
-  const std::string why = reply.empty() ? std::string("，") + kNoAnswerText : ReplyMessage(reply);
+  const std::string why = IsPlatformReply(reply) ? ReplyMessage(reply) : std::string("，") + kNoAnswerText;
   Tell(m, "对接失败" + why, kJoinWindow);
 }
 
@@ -140,8 +140,9 @@ void DeleteCode(FormCatalogue& m, DockingList& list) {
     list.Refresh();
     return;
   }
-  // The platform's whole answer; a box that says nothing when there was none helps no one.
-  Tell(m, reply.empty() ? std::string(kNoAnswerText) : reply);
+  // The platform's whole answer; a box that says nothing when there was none helps no one, and
+  // an error page or bytes cut short are no answer either.
+  Tell(m, IsPlatformReply(reply) ? reply : std::string(kNoAnswerText));
 }
 
 void CopyCode(FormCatalogue& m) {

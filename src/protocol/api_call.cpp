@@ -1,6 +1,7 @@
 #include "protocol/api_call.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,7 @@ namespace {
 
 std::mutex g_endpointMutex;
 std::string g_endpoint;
+std::atomic<int> g_timeoutSeconds{0};
 
 // Days from 1970-01-01 to the given civil date (proleptic Gregorian).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -61,6 +63,7 @@ std::string Exchange(std::string_view url, std::string body) {
   request.cookies = ApiCookieText();
   request.headers = kApiExtraHeaders;
   request.byteBody = std::move(body);
+  request.timeoutSeconds = g_timeoutSeconds.load();
   // One transport handle per thread, reset for every exchange; its connection is closed after
   // each exchange, so no state carries from one call to the next.
   thread_local HttpRequestObject transport(false);
@@ -101,6 +104,10 @@ void SetApiEndpoint(std::string_view url) {
 std::string ApiEndpoint() {
   std::lock_guard lock(g_endpointMutex);
   return g_endpoint;
+}
+
+void SetApiTimeoutSeconds(int seconds) {
+  g_timeoutSeconds.store(seconds);
 }
 
 std::string ApiRequestBody(const ApiEnvelope& envelope, BodyMode mode) {

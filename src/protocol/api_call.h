@@ -48,6 +48,11 @@ class ApiEnvelope {
 void SetApiEndpoint(std::string_view url);
 std::string ApiEndpoint();
 
+// Process-wide time-out of every exchange, in seconds as the request facility takes it (0: its
+// default of 15 s). Tests shorten it to see a platform that answers too late without waiting
+// for the default. Thread-safe; an exchange under way keeps the time-out it started with.
+void SetApiTimeoutSeconds(int seconds);
+
 // One exchange; returns the reply decoded from UTF-8 (characters GBK cannot hold, and
 // invalid bytes, become "?"). Blocking, callable from any thread at the same time.
 std::string ApiCall(const ApiEnvelope& envelope, BodyMode mode);

@@ -26,7 +26,8 @@ namespace {
 // Left to right; each unit starts 5 pixels after the one before it.
 const char* const kStripChain[] = {
     kStripName,       kStripProfile, kStripLine1, kStripBalanceLabel, kStripBalance, kStripLine2,
-    kStripLevelLabel, kStripLevel,   kStripLine3, kStripPointsLabel,  kStripPoints,  kStripLine4};
+    kStripLevelLabel, kStripLevel,   kStripLine3, kStripPointsLabel,  kStripPoints,  kStripLine4,
+    kStripPlatformState};
 
 std::mutex stripLock;
 
@@ -51,10 +52,11 @@ void ShowOnStrip(FormCatalogue& m, const char* unit, const std::string& text) {
 
 void InstallHeartbeat(WorkflowContext& c) {
   FormCatalogue& m = c.model;
-  c.On(kMain, kHeartbeatTimer, EventKind::TimerTick, [&c, &m] {
+  auto state = std::make_shared<HeartbeatState>();
+  c.On(kMain, kHeartbeatTimer, EventKind::TimerTick, [&c, &m, state] {
     // Stopped while the exchange runs, so there is never more than one heartbeat at a time.
     m.SetTimerPeriod(kMain, kHeartbeatTimer, 0);
-    c.Spawn([&c] { Heartbeat(c); });
+    c.Spawn([&c, state] { Heartbeat(c, *state); });
   });
   c.On(kMain, kNoticeTimer, EventKind::TimerTick, [&m] {
     m.SetTimerPeriod(kMain, kNoticeTimer, 0);
@@ -71,10 +73,16 @@ void InstallHeartbeat(WorkflowContext& c) {
   c.On(kNotice, "超级按钮3", EventKind::Click, [&m] { m.Close(kNotice); });
 }
 
-void Heartbeat(WorkflowContext& c) {
+void Heartbeat(WorkflowContext& c, HeartbeatState& state) {
   FormCatalogue& m = c.model;
   const std::string reply = ApiCall(SessionEnvelope("UserHeartTick"), BodyMode::WholeTextEscape);
   HeartbeatReading reading = ReadHeartbeat(reply);
+  // A refusal is an answer too: the platform is there, only the session is not.
+  if (reading.show || reading.refused) {
+    if (state.failedInARow.exchange(0) >= kLostAfterFailedBeats) ShowOnStrip(m, kStripPlatformState, "");
+  } else if (state.failedInARow.fetch_add(1) + 1 == kLostAfterFailedBeats) {
+    ShowOnStrip(m, kStripPlatformState, kPlatformLostText);
+  }
   if (reading.refused) return;  // the session is over: no further heartbeats
   if (reading.show) {
     ShowOnStrip(m, {{kStripBalance, reading.balance},

@@ -1,6 +1,7 @@
 #pragma once
 // The timers of the logged-in main window: the heartbeat that keeps balance, level and points
 // current, the one-time notice, and the run-time clock.
+#include <atomic>
 #include <cstddef>
 #include <initializer_list>
 #include <string>
@@ -48,9 +49,21 @@ struct RunClock {
 
 inline constexpr int kHeartbeatPeriodMs = 10000;
 
+// Heartbeats in a row that got no usable answer (none at all, or not one the heartbeat can
+// read) after which the status strip tells the user the platform is lost; the first answer
+// after that clears it again.
+inline constexpr int kLostAfterFailedBeats = 3;
+inline constexpr const char* kPlatformLostText = "平台连接中断，正在重试…";
+
+// What the heartbeats remember from one exchange to the next. There is one heartbeat at a
+// time, but each runs on a new worker, hence the atomic.
+struct HeartbeatState {
+  std::atomic<int> failedInARow{0};
+};
+
 // Attaches the heartbeat, notice and run-time timers and the notice window.
 void InstallHeartbeat(WorkflowContext& context);
 // One heartbeat exchange, on the calling thread.
-void Heartbeat(WorkflowContext& context);
+void Heartbeat(WorkflowContext& context, HeartbeatState& state);
 
 }  // namespace sms::session

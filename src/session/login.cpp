@@ -39,6 +39,14 @@ std::string LoginProblem(const std::string& account, const std::string& password
   return {};
 }
 
+// A reply that reads as the platform's list of users (a JSON array of objects), whether or not
+// it holds a token.
+bool IsUserReply(const std::string& reply) {
+  JsonDocument doc;
+  doc.Clear();
+  return doc.Parse(reply) && doc.Count("") > 0;
+}
+
 void StoreUser(const std::string& reply) {
   JsonDocument doc;
   doc.Clear();
@@ -91,6 +99,14 @@ void Login(WorkflowContext& c) {
 
   if (ReplyStatus(reply) == "0") {
     m.MessageBox(ReplyMessage(reply));
+    c.Spawn([&m] { FetchCaptcha(m, CaptchaKind::Login); });
+    return;
+  }
+  if (!IsUserReply(reply)) {
+    // No answer the client can read: the session keeps what it had, the user learns that the
+    // platform did not answer, and gets a new captcha, since the platform may have used up the
+    // one sent.
+    m.MessageBox(kNoAnswerText);
     c.Spawn([&m] { FetchCaptcha(m, CaptchaKind::Login); });
     return;
   }

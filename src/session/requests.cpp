@@ -26,8 +26,14 @@ std::string CallPlatformRaw(FormCatalogue& model, std::string_view body) {
   return reply;
 }
 
+bool IsPlatformReply(std::string_view reply) {
+  if (reply.find('|') == std::string_view::npos) return false;
+  const std::string status = ReplyStatus(reply);
+  return status == "0" || status == "1";
+}
+
 std::string ReplyMessageOrNoAnswer(std::string_view reply) {
-  if (reply.find('|') == std::string_view::npos) return kNoAnswerText;
+  if (!IsPlatformReply(reply)) return kNoAnswerText;
   return ReplyMessage(reply);
 }
 

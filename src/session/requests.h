@@ -27,8 +27,13 @@ std::string CallPlatform(sms::ui::FormCatalogue& model, const sms::protocol::Api
                          sms::protocol::BodyMode mode);
 std::string CallPlatformRaw(sms::ui::FormCatalogue& model, std::string_view body);
 
+// True for a reply in the platform's own form: the status "0" or "1", a "|" and what follows.
+// Anything else (nothing, an error page of a server on the way, bytes cut short) is no answer,
+// whatever "|" it may happen to hold.
+bool IsPlatformReply(std::string_view reply);
+
 // The message to show for a reply: the platform's own message (the text after the last "|"),
-// or kNoAnswerText when nothing usable came back (no reply, or no "|" in it).
+// or kNoAnswerText when nothing usable came back (not a reply in the platform's form).
 std::string ReplyMessageOrNoAnswer(std::string_view reply);
 
 // The usual information box captioned "提示", owned by `owner`.

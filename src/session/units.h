@@ -37,6 +37,7 @@ inline constexpr const char* kStripLine3 = "分组框_底部3";
 inline constexpr const char* kStripPointsLabel = "透明标签48";
 inline constexpr const char* kStripPoints = "透明标签_积分";
 inline constexpr const char* kStripLine4 = "分组框_底部4";
+inline constexpr const char* kStripPlatformState = "透明标签_平台状态";
 inline constexpr const char* kRunTime = "透明标签_运行时间";
 
 // Timers.

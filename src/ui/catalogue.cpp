@@ -568,6 +568,9 @@ void StatusStrip(Form& f) {
   f.Add("透明标签48", 274, 4, 35, 16, "积分:");
   f.Add("透明标签_积分", 314, 4, 7, 16, "-");
   f.Add("分组框_底部4", 326, 3, 2, 18);
+  // Empty while the platform answers; says so when the heartbeat keeps getting no answer. It
+  // follows the last separator, so it is laid out with the strip.
+  f.Add("透明标签_平台状态", 333, 4, 7, 16).textColor = kRed;
   f.Add("透明标签_运行时间", 700, 4, 150, 16, "-");
 }
 

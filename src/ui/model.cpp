@@ -6,6 +6,7 @@
 
 #include "ui/model_impl.h"
 #include "ui/pictures.h"
+#include "util/worker_thread.h"
 
 namespace sms::ui {
 
@@ -109,9 +110,11 @@ void FormCatalogue::Impl::Dispatch(const Event& e) {
     try {
       (*h)(e);
     } catch (const std::exception& ex) {
+      sms::util::NoteCaughtFailure();
       std::fprintf(stderr, "window model: handler of %s.%s failed: %s\n", e.window.c_str(),
                    e.unit.c_str(), ex.what());
     } catch (...) {
+      sms::util::NoteCaughtFailure();
       std::fprintf(stderr, "window model: handler of %s.%s failed\n", e.window.c_str(),
                    e.unit.c_str());
     }

@@ -1,6 +1,7 @@
 #include "util/worker_thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -28,6 +29,18 @@ void UseWorkerPriority() {
 #endif
 }
 
+namespace {
+std::atomic<long> caughtFailures{0};
+}  // namespace
+
+void NoteCaughtFailure() {
+  caughtFailures.fetch_add(1);
+}
+
+long CaughtWorkerFailures() {
+  return caughtFailures.load();
+}
+
 bool WorkerThread::Start(Routine routine, std::intptr_t argument) {
   if (!routine) return false;
   try {
@@ -37,6 +50,7 @@ bool WorkerThread::Start(Routine routine, std::intptr_t argument) {
       try {
         routine(argument);
       } catch (...) {
+        NoteCaughtFailure();
       }
     }).detach();
     return true;

@@ -26,6 +26,12 @@ void UseWorkerPriority();
 // How much lower a worker runs than the thread that started it (a nice increment on Linux).
 inline constexpr int kWorkerPriorityDrop = 10;
 
+// Exceptions stopped at a thread's edge (a worker's routine, a window event's handler) so that
+// they cannot end the program. Each one is a fault of the code it left; the count lets tests
+// see that none did.
+void NoteCaughtFailure();
+long CaughtWorkerFailures();
+
 inline bool StartWorker(WorkerThread::Routine routine, std::intptr_t argument = 0) {
   return WorkerThread::Start(std::move(routine), argument);
 }

@@ -210,6 +210,8 @@ TEST_F(DockingPageTest, JoinClosesTheDialogOnlyOnSuccess) {
       {FakeReply::Text("1|已加入"), "对接失败已加入", false},
       {FakeReply::Dropped(FakeReply::Fault::DropBeforeReply),
        std::string("对接失败，") + kNoAnswerText, false},
+      // A server's error page is no answer of the platform, whatever "|" it holds.
+      {FakeReply::Text("<html>a|b</html>", 500), std::string("对接失败，") + kNoAnswerText, false},
   };
   for (const auto& c : cases) {
     Answer("DockingJoin", c.reply);

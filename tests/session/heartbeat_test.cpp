@@ -1,3 +1,4 @@
+#include "session/heartbeat.h"
 #include "support/workflow_test.h"
 
 namespace {
@@ -110,6 +111,53 @@ TEST_F(HeartbeatTest, ADroppedConnectionKeepsTheBeatGoing) {
   EXPECT_EQ(platform.Requests("UserHeartTick").size(), 3u);
   EXPECT_EQ(model->TimerPeriod(kMainWindow, "时钟_更新余额"), 10000);
   EXPECT_EQ(services.messages.Count(), 0u);
+}
+
+TEST_F(HeartbeatTest, ThreeFailedBeatsInARowShowTheLostPlatformUntilOneIsAnswered) {
+  // Each step is one beat's reply and what the strip's platform state shows after it.
+  const struct {
+    FakeReply reply;
+    const char* shown;
+  } steps[] = {
+      {FakeReply::Text(""), ""},
+      {FakeReply::Text("<html>Server Error</html>", 500), ""},
+      {FakeReply::Text("1|12.50|VIP|100"), ""},  // answered: the count starts again
+      {FakeReply::Dropped(FakeReply::Fault::DropBeforeReply), ""},
+      {FakeReply::Text("1|12.50|VIP"), ""},
+      {FakeReply::Text(""), kPlatformLostText},
+      {FakeReply::Text(""), kPlatformLostText},
+      {FakeReply::Text("1|7|SVIP|3"), ""},
+      {FakeReply::Text(""), ""},
+  };
+  for (const auto& step : steps) platform.Reply("UserHeartTick", step.reply);
+  LogInAndBeat();
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    if (i > 0) TenSecondSteps(1);
+    ASSERT_EQ(platform.Requests("UserHeartTick").size(), i + 1);
+    EXPECT_EQ(Strip("透明标签_平台状态"), steps[i].shown) << "after beat " << i + 1;
+  }
+  // Shown within the strip, after its last separator; the balance the answer brought is there.
+  EXPECT_EQ(Strip("透明标签_余额"), "7");
+  Rect line = model->Geometry(kMainWindow, "分组框_底部4");
+  EXPECT_EQ(model->Geometry(kMainWindow, "透明标签_平台状态").x, line.x + line.w + 5);
+  EXPECT_EQ(services.messages.Count(), 0u);
+}
+
+TEST_F(HeartbeatTest, TheLostPlatformIsShownBesideTheStripAndARefusalClearsIt) {
+  platform.Reply("UserHeartTick", "");
+  platform.Reply("UserHeartTick", "");
+  platform.Reply("UserHeartTick", "");
+  platform.Reply("UserHeartTick", "0|登录已失效,请重新登录");
+  LogInAndBeat();
+  TenSecondSteps(2);
+  EXPECT_EQ(Strip("透明标签_平台状态"), kPlatformLostText);
+  Rect lost = model->Geometry(kMainWindow, "透明标签_平台状态");
+  EXPECT_EQ(lost.w, StripTextWidth(kPlatformLostText));
+  EXPECT_LE(lost.x + lost.w, model->Geometry(kMainWindow, "透明标签_运行时间").x);
+  // The platform answers, if only to end the session: it is no longer lost.
+  TenSecondSteps(1);
+  EXPECT_EQ(Strip("透明标签_平台状态"), "");
+  EXPECT_EQ(model->TimerPeriod(kMainWindow, "时钟_更新余额"), 0);
 }
 
 TEST_F(HeartbeatTest, TheRunTimeClockCountsTicksFromStart) {

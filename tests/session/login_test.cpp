@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "protocol/password_cipher.h"
+#include "session/requests.h"
 #include "support/workflow_test.h"
 
 using namespace sms::protocol;
@@ -185,17 +186,35 @@ TEST_F(LoginTest, RefusalShowsThePlatformsMessageAndRenewsTheCaptcha) {
   EXPECT_EQ(model->TimerPeriod(kMainWindow, "时钟_更新余额"), 0);
 }
 
-TEST_F(LoginTest, NoTokenIsASystemError) {
-  const char* replies[] = {"", "[{\"User_Name\":\"abc\"}]", "<html>500</html>", "1|"};
+TEST_F(LoginTest, NoTokenIsASystemErrorAndNoAnswerSaysSo) {
+  // A list of users without a token is the platform's answer; anything the client cannot read
+  // as one is no answer, told as such, with a new captcha (the platform may have used the one
+  // sent) and the session left as it was.
+  const struct {
+    const char* reply;
+    const char* told;
+    bool newCaptcha;
+  } cases[] = {
+      {"[{\"User_Name\":\"abc\"}]", "系统错误", false},
+      {"", kNoAnswerText, true},
+      {"<html>500</html>", kNoAnswerText, true},
+      {"1|", kNoAnswerText, true},
+      {"[{\"User_Token\":\"t\"", kNoAnswerText, true},
+  };
   Start();
-  for (const char* reply : replies) {
-    platform.Reply("Login", reply);
+  for (const auto& c : cases) {
+    platform.ClearReplies();
+    platform.Reply("verifyCode", kPng);
+    platform.Reply("Login", c.reply);
+    const std::size_t captchas = platform.Requests("verifyCode").size();
     TypeLogin("abc", "secret");
     Press();
-    EXPECT_EQ(services.messages.Texts().back(), "系统错误") << reply;
-    EXPECT_TRUE(model->PageSelectable(kMainWindow, "高级选择夹1", 7)) << reply;
+    EXPECT_EQ(services.messages.Texts().back(), c.told) << c.reply;
+    EXPECT_EQ(platform.Requests("verifyCode").size(), captchas + (c.newCaptcha ? 1 : 0)) << c.reply;
+    EXPECT_TRUE(model->PageSelectable(kMainWindow, "高级选择夹1", 7)) << c.reply;
   }
-  EXPECT_EQ(Session().UserName(), "");  // the last reply had no user either
+  EXPECT_EQ(Session().UserName(), "abc");
+  EXPECT_EQ(Session().Token(), "");
   EXPECT_EQ(model->TimerPeriod(kMainWindow, "时钟_更新余额"), 0);
 }
 

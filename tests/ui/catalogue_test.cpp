@@ -187,6 +187,7 @@ TEST(Catalogue, SampledUnitsHaveTheirKindTextAndSize) {
       {"MainWindow", "透明标签_余额", K::TransparentLabel, "-", 0, 0},
       {"MainWindow", "透明标签_运行时间", K::TransparentLabel, "-", 0, 0},
       {"MainWindow", "分组框_底部4", K::GroupBox, "", 0, 0},
+      {"MainWindow", "透明标签_平台状态", K::TransparentLabel, "", 7, 16},
       {"NoticeWindow", "编辑框1", K::EditBox, "", 590, 408},
       {"NoticeWindow", "超级按钮3", K::ImageButton, "关 闭", 0, 0},
       {"IdentityCheckWindow", "透明标签1", K::TransparentLabel,
