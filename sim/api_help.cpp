@@ -77,7 +77,13 @@ std::string ApiHelpPage() {
               (it == Descriptions().end() ? std::string() : std::string(it->second)) + "</td></tr>";
     }
   }
-  page += "</table><p>演示账号: demo / demo123</p></body></html>";
+  page +=
+      "</table><p>演示账号: demo / demo123</p>"
+      "<p>故障模拟: 以 <code>platform-sim --fault RATE[,KIND...]</code> 启动时, 按比例 RATE(0到1)"
+      "的回复出错, 用来检验客户端: refuse(断开连接不回复)、late(超过客户端超时才回复)、"
+      "drop-mid-body(回复到一半断开)、html-500(HTTP 500 错误页)、garbage(随机字节)、"
+      "bad-encoding(无效的GBK/UTF-8字节)、extra-fields(多出\"|\"字段)、"
+      "missing-fields(缺少\"|\"字段)、empty(空回复); 不写KIND即全部。</p></body></html>";
   return page;
 }
 

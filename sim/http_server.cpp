@@ -105,6 +105,7 @@ enum class Phase {
   kHead,      // reading the request line and headers
   kBody,      // reading the body
   kHandling,  // a worker has the request
+  kDelayed,   // the reply is ready but held back until the deadline
   kWriting,   // writing the reply
   kLinger,    // reply written, connection closing: unread input is drained, then closed
 };
@@ -178,6 +179,8 @@ struct HttpServer::Impl {
     std::uint64_t id;
     std::string bytes;
     bool close;
+    bool no_reply;        // close without writing
+    std::int64_t send_at;  // steady ms; 0 = at once
   };
   std::mutex jobs_mutex;
   std::condition_variable jobs_cv;
@@ -549,6 +552,8 @@ struct HttpServer::Impl {
       epoll_ctl(epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
       return;
     }
+    // Hung up while its reply is held back: nobody is left to read it.
+    if (c.phase == Phase::kDelayed) return Close(fd);
     if ((events & EPOLLERR) != 0) return Close(fd);
     if (c.phase == Phase::kWriting) {
       if ((events & (EPOLLOUT | EPOLLHUP)) != 0) Write(c);
@@ -569,13 +574,20 @@ struct HttpServer::Impl {
       auto it = conns.find(d.fd);
       if (it == conns.end() || it->second.id != d.id) continue;
       Conn& c = it->second;
-      if (c.peer_gone) {
+      if (c.peer_gone || d.no_reply) {
         Close(c.fd);
         continue;
       }
       c.out = std::move(d.bytes);
       c.out_off = 0;
       c.close_after = d.close;
+      if (d.send_at > SteadyMs()) {
+        // Sweep writes it when its time comes; a client that hangs up first is let go.
+        c.phase = Phase::kDelayed;
+        c.deadline = d.send_at;
+        SetInterest(c, EPOLLRDHUP);
+        continue;
+      }
       c.phase = Phase::kWriting;
       c.deadline = SteadyMs() + limits.write_deadline_ms;
       Write(c);
@@ -585,13 +597,24 @@ struct HttpServer::Impl {
   void Sweep() {
     std::int64_t now = SteadyMs();
     std::vector<int> expired;
+    std::vector<int> due;
     for (auto& [fd, c] : conns) {
       if (c.phase == Phase::kHandling || now < c.deadline) continue;
+      if (c.phase == Phase::kDelayed) {
+        due.push_back(fd);
+        continue;
+      }
       if (c.phase == Phase::kIdle) Count(&Counters::dropped_idle);
       if (c.phase == Phase::kHead || c.phase == Phase::kBody) Count(&Counters::dropped_slow);
       expired.push_back(fd);
     }
     for (int fd : expired) Close(fd);
+    for (int fd : due) {
+      Conn& c = conns.at(fd);
+      c.phase = Phase::kWriting;
+      c.deadline = now + limits.write_deadline_ms;
+      Write(c);
+    }
   }
 
   void Loop() {
@@ -636,9 +659,21 @@ struct HttpServer::Impl {
         res.status = 500;
         res.body = error_body ? error_body(500) : std::string();
       }
+      Done d{job.fd, job.id, {}, job.close, false, 0};
+      if (res.delivery == Delivery::kNoReply) {
+        d.no_reply = true;
+      } else if (res.delivery == Delivery::kCutBody) {
+        // The head announces the whole body; half of it arrives before the connection ends.
+        d.close = true;
+        d.bytes = Serialize(res, true);
+        d.bytes.resize(d.bytes.size() - res.body.size() + res.body.size() / 2);
+      } else {
+        d.bytes = Serialize(res, job.close);
+      }
+      if (res.delay_ms > 0) d.send_at = SteadyMs() + res.delay_ms;
       {
         std::lock_guard<std::mutex> lock(done_mutex);
-        done.push_back(Done{job.fd, job.id, Serialize(res, job.close), job.close});
+        done.push_back(std::move(d));
       }
       std::uint64_t one = 1;
       (void)!write(wake_fd, &one, sizeof one);

@@ -31,10 +31,22 @@ struct HttpRequest {
   std::string Param(const std::string& name) const;
 };
 
+// How a reply leaves the server. Anything but kWhole is a fault put on purpose, for clients to
+// be tried against.
+enum class Delivery {
+  kWhole,            // the reply, then keep-alive or close as the request asked
+  kNoReply,          // close the connection without writing anything
+  kCutBody,          // the head (with the full length) and part of the body, then close
+};
+
 struct HttpResponse {
   int status = 200;
   std::string content_type = "text/plain; charset=utf-8";
   std::string body;
+  Delivery delivery = Delivery::kWhole;
+  // The reply is held back this long after it is ready; the connection waits meanwhile
+  // without holding a worker.
+  int delay_ms = 0;
 };
 
 struct HttpLimits {

@@ -15,13 +15,19 @@ namespace {
 void Usage(FILE* to) {
   std::fprintf(to,
                "usage: platform-sim [--listen HOST:PORT] [--db FILE|:memory:] [--code-delay MIN-MAX]\n"
-               "                    [--lenient-captcha]\n"
+               "                    [--lenient-captcha] [--fault RATE[,KIND...]]\n"
                "  --listen HOST:PORT   address to serve on (default 127.0.0.1:18080; port 0 picks one)\n"
                "  --db FILE            SQLite store, created and seeded on first use, owner-only;\n"
                "                       one platform-sim serves a store at a time\n"
                "                       (default platform-sim.db; :memory: keeps nothing)\n"
                "  --code-delay MIN-MAX seconds until a code or receipt arrives (default 3-8)\n"
                "  --lenient-captcha    accept any captcha text; GET /sim/captcha?id=ID shows a captcha\n"
+               "  --fault RATE[,KIND...]\n"
+               "                       spoil a share RATE (0 to 1) of the answers, to try a client\n"
+               "                       against a misbehaving platform; KINDs (default all):\n"
+               "                       refuse (close, no reply), late (after 20 s), drop-mid-body,\n"
+               "                       html-500, garbage, bad-encoding (invalid GBK/UTF-8),\n"
+               "                       extra-fields, missing-fields, empty\n"
                "Demo account: demo / demo123.\n");
 }
 
@@ -79,6 +85,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "platform-sim: --code-delay wants MIN-MAX seconds, for example 3-8\n");
         return 2;
       }
+    } else if (arg == "--fault") {
+      std::string why;
+      if (!ParseSimFaults(value(), &options.faults, &why)) {
+        std::fprintf(stderr, "platform-sim: --fault: %s\n", why.c_str());
+        return 2;
+      }
     } else if (arg == "--lenient-captcha") {
       options.lenient_captcha = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -118,6 +130,13 @@ int main(int argc, char** argv) {
   std::printf("platform-sim: serving http://%s:%d/yui.ashx (store %s, codes after %g-%g s%s)\n",
               options.host.c_str(), sim.Port(), options.db_path.c_str(), options.code_delay_min_ms / 1000.0,
               options.code_delay_max_ms / 1000.0, options.lenient_captcha ? ", any captcha accepted" : "");
+  if (options.faults.rate > 0) {
+    std::string kinds;
+    for (SimFault kind : options.faults.kinds.empty() ? AllSimFaults() : options.faults.kinds) {
+      kinds += std::string(kinds.empty() ? "" : ", ") + SimFaultName(kind);
+    }
+    std::printf("platform-sim: spoiling %g%% of the answers (%s)\n", options.faults.rate * 100, kinds.c_str());
+  }
   std::fflush(stdout);
   int sig = 0;
   sigwait(&signals, &sig);

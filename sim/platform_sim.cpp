@@ -287,7 +287,7 @@ bool PlatformSim::Impl::CheckCaptcha(const std::string& id, const std::string& t
   return true;
 }
 
-Reply PlatformSim::Impl::Dispatch(const HttpRequest& req) {
+Reply PlatformSim::Impl::Dispatch(const HttpRequest& req, std::optional<SimFault>* fault) {
   if (!CookieIsComplete(req.Header("Cookie"))) return Refuse("请求无效:缺少客户端Cookie");
   if (req.body.empty()) return Refuse("请求内容为空");
   if (req.body.size() > kMaxBodyBytes) return Refuse("请求内容过大");
@@ -318,6 +318,8 @@ Reply PlatformSim::Impl::Dispatch(const HttpRequest& req) {
   std::string act = act_it->get<std::string>();
   const OperationInfo* op = FindOperation(act);
   if (op == nullptr) return Refuse("未知的操作:" + Excerpt(act));
+  *fault = DrawFault(act);
+  if (*fault == SimFault::Refuse || *fault == SimFault::Html500) return Reply{};
 
   json body;
   if (op->mode == BodyMode::kWholeText && text->find('%') == std::string::npos) {
@@ -386,13 +388,15 @@ HttpResponse PlatformSim::Impl::Serve(const HttpRequest& req) {
   HttpResponse res;
   if (req.method == "POST" && req.path == "/yui.ashx") {
     Reply reply;
+    std::optional<SimFault> fault;
     try {
-      reply = Dispatch(req);
+      reply = Dispatch(req, &fault);
     } catch (...) {
       reply = Refuse("服务器内部错误,请稍后再试");
     }
     res.body = std::move(reply.body);
     res.content_type = std::move(reply.content_type);
+    if (fault) Spoil(*fault, res);
   } else if (req.method == "GET" && req.path == "/pic/alipay.png") {
     static const std::string png = PaymentPng();
     res.body = png;
@@ -409,6 +413,94 @@ HttpResponse PlatformSim::Impl::Serve(const HttpRequest& req) {
     res.body = ErrorBody(404);
   }
   return res;
+}
+
+std::optional<SimFault> PlatformSim::Impl::DrawFault(std::string_view act) {
+  std::lock_guard<std::mutex> lock(fault_mutex);
+  if (!(faults.rate > 0)) return std::nullopt;
+  if (!faults.acts.empty() && std::find(faults.acts.begin(), faults.acts.end(), act) == faults.acts.end()) {
+    return std::nullopt;
+  }
+  if (std::uniform_real_distribution<double>(0.0, 1.0)(fault_rng) >= faults.rate) return std::nullopt;
+  const std::vector<SimFault>& kinds = faults.kinds.empty() ? AllSimFaults() : faults.kinds;
+  return kinds[fault_rng() % kinds.size()];
+}
+
+namespace {
+
+// Bytes that are neither UTF-8 nor GBK: 0x80 and 0xFF start no character in either.
+constexpr std::string_view kBadBytes = "\xFF\x80\xFE";
+
+// The reply with bad bytes at the start of every field after the status, or of every string
+// value of a JSON reply: the shape a client looks for stays, the text in it does not decode.
+std::string WithBadBytes(const std::string& body) {
+  std::string out;
+  bool json_reply = body.find('|') == std::string::npos;
+  std::string_view after = json_reply ? std::string_view("\":\"") : std::string_view("|");
+  size_t pos = 0;
+  for (;;) {
+    size_t hit = body.find(after, pos);
+    if (hit == std::string::npos) break;
+    out.append(body, pos, hit + after.size() - pos);
+    out += kBadBytes;
+    pos = hit + after.size();
+  }
+  out.append(body, pos, std::string::npos);
+  if (out == body) out += kBadBytes;  // nothing to put them in: they end the reply
+  return out;
+}
+
+// The reply without its last "|" field; a reply without fields loses its second half.
+std::string WithoutLastField(const std::string& body) {
+  size_t bar = body.rfind('|');
+  if (bar != std::string::npos) return body.substr(0, bar);
+  return body.substr(0, body.size() / 2);
+}
+
+}  // namespace
+
+void PlatformSim::Impl::Spoil(SimFault fault, HttpResponse& res) {
+  switch (fault) {
+    case SimFault::Refuse:
+      res.delivery = Delivery::kNoReply;
+      res.body.clear();
+      break;
+    case SimFault::Late: {
+      std::lock_guard<std::mutex> lock(fault_mutex);
+      res.delay_ms = faults.late_ms > 0 ? faults.late_ms : kDefaultLateMs;
+      break;
+    }
+    case SimFault::DropMidBody:
+      res.delivery = Delivery::kCutBody;
+      break;
+    case SimFault::Html500:
+      res.status = 500;
+      res.content_type = "text/html; charset=utf-8";
+      res.body =
+          "<!DOCTYPE html><html><head><title>500 - 内部服务器错误</title></head><body>"
+          "<h1>Server Error in '/' Application.</h1><p>Runtime Error</p></body></html>";
+      break;
+    case SimFault::Garbage: {
+      std::lock_guard<std::mutex> lock(fault_mutex);
+      size_t length = 1 + fault_rng() % 64;
+      res.body.clear();
+      for (size_t i = 0; i < length; ++i) res.body += static_cast<char>(fault_rng() & 0xFF);
+      res.content_type = "application/octet-stream";
+      break;
+    }
+    case SimFault::BadEncoding:
+      res.body = WithBadBytes(res.body);
+      break;
+    case SimFault::ExtraFields:
+      res.body += "|附加字段|0";
+      break;
+    case SimFault::MissingFields:
+      res.body = WithoutLastField(res.body);
+      break;
+    case SimFault::Empty:
+      res.body.clear();
+      break;
+  }
 }
 
 std::string PlatformSim::Impl::ErrorBody(int status) {
@@ -431,6 +523,7 @@ bool PlatformSim::Start(const PlatformSimOptions& options, std::string* error) {
     }
   }
   s.options = options;
+  SetFaults(options.faults);
   if (s.options.code_delay_min_ms < 0) s.options.code_delay_min_ms = 0;
   if (s.options.code_delay_max_ms < s.options.code_delay_min_ms) s.options.code_delay_max_ms = s.options.code_delay_min_ms;
   {
@@ -491,3 +584,87 @@ std::string PlatformSim::CaptchaText(const std::string& captcha_id) const {
 }
 
 void PlatformSim::AdvanceClock(std::chrono::milliseconds by) { impl_->clock_offset_ms += by.count(); }
+
+void PlatformSim::SetFaults(const SimFaults& faults) {
+  std::lock_guard<std::mutex> lock(impl_->fault_mutex);
+  impl_->faults = faults;
+  impl_->fault_rng.seed(faults.seed);
+}
+
+namespace {
+
+struct FaultName {
+  SimFault kind;
+  const char* name;
+};
+constexpr FaultName kFaultNames[] = {
+    {SimFault::Refuse, "refuse"},         {SimFault::Late, "late"},
+    {SimFault::DropMidBody, "drop-mid-body"}, {SimFault::Html500, "html-500"},
+    {SimFault::Garbage, "garbage"},       {SimFault::BadEncoding, "bad-encoding"},
+    {SimFault::ExtraFields, "extra-fields"}, {SimFault::MissingFields, "missing-fields"},
+    {SimFault::Empty, "empty"},
+};
+
+}  // namespace
+
+const char* SimFaultName(SimFault kind) {
+  for (const auto& f : kFaultNames) {
+    if (f.kind == kind) return f.name;
+  }
+  return "";
+}
+
+bool SimFaultFromName(const std::string& name, SimFault* out) {
+  for (const auto& f : kFaultNames) {
+    if (name == f.name) {
+      *out = f.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+const std::vector<SimFault>& AllSimFaults() {
+  static const std::vector<SimFault> all = [] {
+    std::vector<SimFault> v;
+    for (const auto& f : kFaultNames) v.push_back(f.kind);
+    return v;
+  }();
+  return all;
+}
+
+bool ParseSimFaults(const std::string& text, SimFaults* out, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return false;
+  };
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  for (;;) {
+    size_t comma = text.find(',', pos);
+    parts.push_back(text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  const std::string& rate_text = parts[0];
+  // Digits and one point only: strtod alone would also take "inf", "nan", hex and blanks.
+  if (rate_text.empty() || rate_text.find_first_not_of("0123456789.") != std::string::npos ||
+      std::count(rate_text.begin(), rate_text.end(), '.') > 1 || rate_text == ".") {
+    return fail("the rate must be a number from 0 to 1, not \"" + rate_text + "\"");
+  }
+  double rate = std::strtod(rate_text.c_str(), nullptr);
+  if (rate > 1) return fail("the rate must be a number from 0 to 1, not \"" + rate_text + "\"");
+  std::vector<SimFault> kinds;
+  for (size_t i = 1; i < parts.size(); ++i) {
+    SimFault kind{};
+    if (!SimFaultFromName(parts[i], &kind)) {
+      std::string known;
+      for (const auto& f : kFaultNames) known += std::string(known.empty() ? "" : ", ") + f.name;
+      return fail("unknown fault \"" + parts[i] + "\" (known: " + known + ")");
+    }
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+  }
+  out->rate = rate;
+  out->kinds = std::move(kinds);
+  return true;
+}

@@ -9,6 +9,42 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
+
+// Faults the simulator can put on its answers, to see how a client lives with a platform that
+// misbehaves. Refuse and Html500 are decided before the operation runs, so the platform did
+// nothing; every other kind spoils the answer of an operation that did run (a number taken, a
+// blacklist written), which is the harder case for a client: the platform moved on without
+// telling it.
+enum class SimFault {
+  Refuse,         // close the connection at once, no reply
+  Late,           // answer only after the client's time-out (late_ms)
+  DropMidBody,    // send the head and part of the body, then close
+  Html500,        // "HTTP/1.1 500" with an HTML page
+  Garbage,        // 200 with random bytes
+  BadEncoding,    // 200 with invalid GBK/UTF-8 bytes in the platform's reply shape
+  ExtraFields,    // the real reply with extra "|" fields appended
+  MissingFields,  // the real reply with "|" fields cut off
+  Empty,          // 200 with an empty body
+};
+
+struct SimFaults {
+  double rate = 0;               // 0..1: share of requests that get a fault
+  std::vector<SimFault> kinds;   // empty = every kind
+  unsigned seed = 1;             // the draw is repeatable for a seed
+  int late_ms = 0;               // for Late; 0 = a value past the client's time-out
+  std::vector<std::string> acts; // empty = every operation; else only these act names
+};
+
+// The name of a kind as --fault takes it ("drop-mid-body"), and the kind of a name.
+const char* SimFaultName(SimFault kind);
+bool SimFaultFromName(const std::string& name, SimFault* out);
+// Every kind, in declaration order.
+const std::vector<SimFault>& AllSimFaults();
+// Parses "RATE[,KIND...]" as given to --fault: RATE from 0 to 1, kind names in lower case with
+// dashes (refuse, late, drop-mid-body, html-500, garbage, bad-encoding, extra-fields,
+// missing-fields, empty). False with a reason on a bad text; *out is then untouched.
+bool ParseSimFaults(const std::string& text, SimFaults* out, std::string* error);
 
 struct PlatformSimOptions {
   // Address to listen on. Loopback unless the user deliberately asks for another address.
@@ -35,6 +71,8 @@ struct PlatformSimOptions {
   // cannot keep real requests waiting.
   int request_deadline_ms = 10000;
   int idle_timeout_ms = 5000;
+  // Faults put on the answers to operations; none by default.
+  SimFaults faults;
 };
 
 class PlatformSim {
@@ -62,6 +100,12 @@ class PlatformSim {
   // Moves the simulator's clock forward: codes become due, tokens and rentals age. Lets tests
   // see a code arrive without waiting in real time.
   void AdvanceClock(std::chrono::milliseconds by);
+  // Replaces the faults while serving (also before Start). The draw starts again from the
+  // faults' seed, so a test that sets the same faults sees the same sequence.
+  void SetFaults(const SimFaults& faults);
+  // A late answer is held back at least this long when SimFaults::late_ms is 0: past the time
+  // a client without a reply for 15 s gives up.
+  static constexpr int kDefaultLateMs = 20000;
 
   // The seeded demo account, for documentation and tests.
   static constexpr const char* kDemoName = "demo";

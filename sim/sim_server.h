@@ -110,6 +110,11 @@ struct PlatformSim::Impl {
   std::deque<std::string> captcha_order;
   std::mt19937 captcha_rng{std::random_device{}()};
 
+  // The faults put on answers, and the draw that picks which answers get one.
+  std::mutex fault_mutex;
+  SimFaults faults;
+  std::mt19937_64 fault_rng{1};
+
   std::mutex stop_mutex;
   std::condition_variable stop_cv;
   bool running = false;
@@ -117,7 +122,13 @@ struct PlatformSim::Impl {
 
   std::int64_t NowMs() const;
   platform_sim::HttpResponse Serve(const platform_sim::HttpRequest& req);
-  platform_sim::Reply Dispatch(const platform_sim::HttpRequest& req);
+  // Answers a request to /yui.ashx. Once the operation is known, draws whether its answer gets
+  // a fault (into *fault); a fault that means the platform never saw the request returns
+  // before the operation runs.
+  platform_sim::Reply Dispatch(const platform_sim::HttpRequest& req, std::optional<SimFault>* fault);
+  std::optional<SimFault> DrawFault(std::string_view act);
+  // Puts a drawn fault on the answer to a request.
+  void Spoil(SimFault fault, platform_sim::HttpResponse& res);
   static std::string ErrorBody(int status);
   std::string IssueCaptcha(const std::string& id);  // returns the PNG
   bool CheckCaptcha(const std::string& id, const std::string& text);
