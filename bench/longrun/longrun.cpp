@@ -10,8 +10,11 @@
 //    before anything runs.
 // It exits with 1 when a row was lost or a released row's poller lives on.
 //
-//   longrun [--minutes M] [--numbers N] [--batch B] [--fault-rate R] [--seed S]
-//           [--code-delay MIN-MAX]   (seconds; default 30 to one and a half times the run)
+//   longrun [--minutes M] [--numbers N] [--batch B] [--fault RATE[,KIND...]] [--seed S]
+//           [--code-delay MIN-MAX]
+// Defaults: 10 minutes, 2000 numbers in batches of 100, faults 0.1 of every kind on every
+// operation (kinds named as platform-sim's --fault takes them), codes arriving 30 s to one and a
+// half times the run after their rental.
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -62,13 +65,14 @@ struct Args {
   double minutes = 10;
   int numbers = 2000;
   int batch = 100;
-  double faultRate = 0.1;
+  SimFaults faults;
   unsigned seed = 1;
   int codeDelayMinS = 30;
   int codeDelayMaxS = -1;  // -1: one and a half times the run
 };
 
 bool ParseArgs(int argc, char** argv, Args* a) {
+  a->faults.rate = 0.1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -80,8 +84,12 @@ bool ParseArgs(int argc, char** argv, Args* a) {
       a->numbers = std::atoi(value);
     } else if (arg == "--batch") {
       a->batch = std::atoi(value);
-    } else if (arg == "--fault-rate") {
-      a->faultRate = std::atof(value);
+    } else if (arg == "--fault") {
+      std::string error;
+      if (!ParseSimFaults(value, &a->faults, &error)) {
+        std::fprintf(stderr, "--fault: %s\n", error.c_str());
+        return false;
+      }
     } else if (arg == "--seed") {
       a->seed = static_cast<unsigned>(std::atol(value));
     } else if (arg == "--code-delay") {
@@ -90,8 +98,7 @@ bool ParseArgs(int argc, char** argv, Args* a) {
       return false;
     }
   }
-  return a->minutes > 0 && a->numbers > 0 && a->batch > 0 && a->faultRate >= 0 &&
-         a->faultRate <= 1;
+  return a->minutes > 0 && a->numbers > 0 && a->batch > 0;
 }
 
 double Ms(Clock::duration d) {
@@ -251,7 +258,7 @@ int main(int argc, char** argv) {
   Args args;
   if (!ParseArgs(argc, argv, &args)) {
     std::fprintf(stderr,
-                 "usage: longrun [--minutes M] [--numbers N] [--batch B] [--fault-rate R] "
+                 "usage: longrun [--minutes M] [--numbers N] [--batch B] [--fault RATE[,KIND...]] "
                  "[--seed S] [--code-delay MIN-MAX]\n");
     return 2;
   }
@@ -327,17 +334,34 @@ int main(int argc, char** argv) {
   model.UserSelectPage(kMain, "高级选择夹1", 1);  // the receive page, so the list is drawn
   Pump([&] { return context.BusyWorkers() == 0; }, std::chrono::seconds(20));
 
-  SimFaults faults;
-  faults.rate = args.faultRate;
+  // The receive page's project box fills from the favourites after the login.
+  auto hasProject = [&] {
+    for (int i = 0; i < model.ItemCount(kMain, "组合框2"); ++i) {
+      if (model.ItemText(kMain, "组合框2", i) == kProject) return true;
+    }
+    return false;
+  };
+  Pump(hasProject, std::chrono::seconds(20));
+  if (!hasProject()) return std::printf("no project %s to take\n", kProject), 1;
+
+  SimFaults faults = args.faults;
   faults.seed = args.seed;
   sim.SetFaults(faults);
-  std::printf("Faults on: rate %.2f, every kind, every operation, seed %u\n", args.faultRate,
-              args.seed);
+  std::string kinds;
+  for (SimFault kind : faults.kinds.empty() ? AllSimFaults() : faults.kinds) {
+    kinds += std::string(kinds.empty() ? "" : ",") + SimFaultName(kind);
+  }
+  std::printf("Faults on: rate %.2f of every operation's answers, kinds %s, seed %u\n",
+              faults.rate, kinds.c_str(), faults.seed);
 
   Prober prober(client->thread);
   prober.Start();
+  // Renting first, with the pollers of each batch already running; the run's time starts when
+  // every number has had its row.
   const auto start = Clock::now();
-  const auto end = start + runLength;
+  Clock::time_point runStart = start;
+  Clock::time_point end = Clock::time_point::max();
+  bool renting = true;
   std::mt19937 rng(args.seed);
   std::set<std::string> everShown;   // every Phone_ID that had a row
   std::set<std::string> released;    // rows gone right after the release button said so
@@ -346,8 +370,9 @@ int main(int argc, char** argv) {
   int takeClicks = 0;
   long rssFirstMinute = 0;
   double rentSeconds = 0;
+  // About an eighth of the numbers are released over the run, the first while renting.
   const auto releaseEvery = std::chrono::duration_cast<Clock::duration>(
-      runLength / std::max(1, args.numbers / 4));
+      runLength / std::max(1, args.numbers / 8));
   auto nextRelease = start + std::chrono::seconds(10);
   auto nextScan = start;
 
@@ -355,30 +380,36 @@ int main(int argc, char** argv) {
     for (const auto& [id, row] : ListRows(model)) everShown.insert(id);
   };
   auto takeDone = [&] { return model.Enabled(kMain, kTakeButton); };
+  const int maxTakeClicks = 4 * (args.numbers / args.batch + 1);
 
   while (Clock::now() < end) {
     const auto now = Clock::now();
-    if (!rssFirstMinute && now - start >= std::chrono::minutes(1)) {
-      rssFirstMinute = StatusKb("VmRSS:");
-    }
     // The take button, a batch at a time, until the list has held every number once; a batch
     // that rented fewer (a fault) is made up by the next.
-    if (takeDone() && static_cast<int>(everShown.size()) < args.numbers &&
-        takeClicks < 4 * (args.numbers / args.batch + 1)) {
+    if (renting && takeDone()) {
       scan();
       const int missing = args.numbers - static_cast<int>(everShown.size());
-      if (missing > 0) {
+      if (missing > 0 && takeClicks < maxTakeClicks) {
         model.SetText(kMain, "组合框2", kProject);
         model.SetText(kMain, "编辑框2", std::to_string(std::min(args.batch, missing)));
         model.UserClick(kMain, kTakeButton);
         ++takeClicks;
+      } else {
+        renting = false;
+        rentSeconds = Ms(now - start) / 1000;
+        runStart = now;
+        end = now + runLength;
+        std::printf("%zu numbers rented in %.0f s; the run starts\n", everShown.size(),
+                    rentSeconds);
+        std::fflush(stdout);
       }
     }
-    if (rentSeconds == 0 && static_cast<int>(everShown.size()) >= args.numbers) {
-      rentSeconds = Ms(now - start) / 1000;
+    if (!renting && !rssFirstMinute && now - runStart >= std::chrono::minutes(1)) {
+      rssFirstMinute = StatusKb("VmRSS:");
     }
-    // Releases through the button, spread over the run, of rows still waiting for their code.
-    if (now >= nextRelease && takeDone()) {
+    // Releases through the button of rows still waiting for their code, while takes insert
+    // rows above them.
+    if (now >= nextRelease) {
       nextRelease = now + releaseEvery;
       std::vector<std::string> waiting;
       for (const auto& [id, row] : ListRows(model)) {
@@ -423,6 +454,7 @@ int main(int argc, char** argv) {
       if (seen.first != row.checks) seen = {row.checks, now};
     }
   }
+  scan();
   rows = ListRows(model);
   const int running = RunningCodePollers();
   const long rssEnd = StatusKb("VmRSS:");
@@ -444,68 +476,84 @@ int main(int argc, char** argv) {
   workflows.reset();
   sim.Stop();
   const std::map<std::string, Rental> rentals = RentalsInStore(db);
-  std::map<std::string, std::string> idOfCode;
+  std::map<std::string, std::string> idOfCode, idOfPhone;
   for (const auto& [id, r] : rentals) {
     if (!r.code.empty()) idOfCode[r.code] = id;
+    idOfPhone[r.phone] = id;
   }
 
-  int vanished = 0, moved = 0, wrongCode = 0, received = 0, endedWithError = 0;
-  int releasedOnPlatformRowKept = 0;
-  std::vector<std::string> samples;
+  // What became of every row the list ever held, each kind with a few examples.
+  struct Kind {
+    const char* what;
+    bool lost;
+    int count = 0;
+    std::vector<std::string> examples;
+    void Add(std::string example) {
+      if (++count <= 3) examples.push_back(std::move(example));
+    }
+  };
+  Kind vanished{"gone without a release", true};
+  Kind moved{"showing another number's phone, code or SMS", true};
+  Kind unknownId{"for a Phone_ID the platform never gave (a spoilt rental reply)", false};
+  Kind badPhone{"phone other than its rental's, of no other rental (a spoilt rental reply)",
+                false};
+  Kind wrongCode{"received, showing a code or SMS other than the platform's", false};
+  Kind endedWithError{"ended with an error", false};
+  int received = 0, releasedOnPlatformRowKept = 0;
   for (const std::string& id : everShown) {
     const auto r = rentals.find(id);
     const auto row = rows.find(id);
     if (row == rows.end()) {
-      if (!released.count(id) || r == rentals.end() || r->second.state != 2) {
-        ++vanished;
-        if (samples.size() < 8) samples.push_back("vanished " + id);
-      }
+      if (!released.count(id) || r == rentals.end() || r->second.state != 2) vanished.Add(id);
       continue;
     }
     const RowView& v = row->second;
-    if (r == rentals.end() || v.phone != r->second.phone) {
-      ++moved;
-      if (samples.size() < 8) samples.push_back("phone of " + id + " is " + v.phone);
+    if (r == rentals.end()) {
+      unknownId.Add("[" + id + "] phone " + v.phone);
+      continue;
+    }
+    if (v.phone != r->second.phone) {
+      const auto other = idOfPhone.find(v.phone);
+      if (other != idOfPhone.end()) {
+        moved.Add(id + " shows the phone of " + other->second);
+      } else {
+        badPhone.Add(id + " shows [" + v.phone + "] for " + r->second.phone);
+      }
       continue;
     }
     if (r->second.state == 2) ++releasedOnPlatformRowKept;
     if (v.status == "已收到验证码") {
       ++received;
-      if (v.result != r->second.code || v.sms != r->second.sms) {
-        const auto other = idOfCode.find(v.result);
-        if (other != idOfCode.end() && other->second != id && v.result != r->second.code) {
-          ++moved;
-          if (samples.size() < 8) samples.push_back(id + " shows the code of " + other->second);
-        } else {
-          ++wrongCode;
-          if (samples.size() < 8) {
-            samples.push_back(id + " shows [" + v.result + "] for [" + r->second.code + "]");
-          }
-        }
+      if (v.result == r->second.code && v.sms == r->second.sms) continue;
+      const auto other = idOfCode.find(v.result);
+      if (v.result != r->second.code && other != idOfCode.end()) {
+        moved.Add(id + " shows the code of " + other->second);
+      } else {
+        wrongCode.Add(id + " shows [" + v.result + "|" + v.sms + "] for [" + r->second.code + "]");
       }
     } else if (!v.result.empty()) {
-      ++endedWithError;
-      if (samples.size() < 8) samples.push_back(id + " ended with [" + v.result + "]");
+      endedWithError.Add(id + ": " + v.result);
     }
   }
-  const int lost = vanished + moved;
+  const int lost = vanished.count + moved.count;
 
-  std::printf("%zu numbers rented in %d take clicks (the last after %.0f s), %d release "
-              "clicks, %zu rows released; ran %.1f min + %d s to settle\n",
-              everShown.size(), takeClicks, rentSeconds, releaseClicks, released.size(),
-              args.minutes, waitSeconds);
+  std::printf("%zu numbers rented in %d take clicks over %.0f s, then %.1f min of polling and "
+              "%d s to settle; %d release clicks, %zu rows released\n",
+              everShown.size(), takeClicks, rentSeconds, args.minutes, waitSeconds,
+              releaseClicks, released.size());
   std::printf("Rows at the end: %zu; with their code %d; ended with an error %d; waiting %d "
               "(stalled, no round for a minute: %d); released on the platform but kept %d\n",
-              rows.size(), received, endedWithError, waitingWithPoller + stalled, stalled,
+              rows.size(), received, endedWithError.count, waitingWithPoller + stalled, stalled,
               releasedOnPlatformRowKept);
-  std::printf("ROWS LOST: %d (vanished without release %d, another number's content %d)\n", lost,
-              vanished, moved);
-  std::printf("Rows showing a code or SMS other than the platform's own for them: %d\n",
-              wrongCode);
-  for (const std::string& s : samples) std::printf("  e.g. %s\n", s.c_str());
+  std::printf("ROWS LOST: %d\n", lost);
+  std::printf("Rows by what became of them (lost ones marked *)\n");
+  for (const Kind* k : {&vanished, &moved, &unknownId, &badPhone, &wrongCode, &endedWithError}) {
+    std::printf("  %s%s: %d\n", k->lost ? "*" : "", k->what, k->count);
+    for (const std::string& e : k->examples) std::printf("      e.g. %s\n", e.c_str());
+  }
   std::printf("POLLERS ALIVE AFTER THEIR ROWS WERE RELEASED: %d (running %d, rows waiting %d)\n",
               aliveAfterRelease, running, waitingWithPoller);
-  std::printf("Memory (client and simulator in one process)\n  RSS after the first minute: %ld "
+  std::printf("Memory (client and simulator in one process)\n  RSS after the run's first minute: %ld "
               "KiB; at the end: %ld KiB\n",
               rssFirstMinute, rssEnd);
   std::printf("Window-thread wait of a posted task\n");
