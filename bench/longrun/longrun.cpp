@@ -212,8 +212,7 @@ std::map<std::string, RowView> ListRows(FormCatalogue& model) {
   model.VisitList(kMain, kList, [&](const ListData& list) {
     for (const ListRow& row : list.rows) {
       rows[row.Cell(kColPhoneId)] = {row.Cell(kColPhone), row.Cell(kColResult),
-                                     row.Cell(kColStatus), row.Cell(kColChecks),
-                                     row.Cell(kColSms)};
+                                     row.Cell(kColStatus), row.Cell(kColChecks), row.Cell(kColSms)};
     }
   });
   return rows;
@@ -351,8 +350,8 @@ int main(int argc, char** argv) {
   for (SimFault kind : faults.kinds.empty() ? AllSimFaults() : faults.kinds) {
     kinds += std::string(kinds.empty() ? "" : ",") + SimFaultName(kind);
   }
-  std::printf("Faults on: rate %.2f of every operation's answers, kinds %s, seed %u\n",
-              faults.rate, kinds.c_str(), faults.seed);
+  std::printf("Faults on: rate %.2f of every operation's answers, kinds %s, seed %u\n", faults.rate,
+              kinds.c_str(), faults.seed);
 
   Prober prober(client->thread);
   prober.Start();
@@ -363,16 +362,16 @@ int main(int argc, char** argv) {
   Clock::time_point end = Clock::time_point::max();
   bool renting = true;
   std::mt19937 rng(args.seed);
-  std::set<std::string> everShown;   // every Phone_ID that had a row
-  std::set<std::string> released;    // rows gone right after the release button said so
+  std::set<std::string> everShown;  // every Phone_ID that had a row
+  std::set<std::string> released;   // rows gone right after the release button said so
   std::map<std::string, std::pair<std::string, Clock::time_point>> lastChecks;  // id -> checks
   int releaseClicks = 0;
   int takeClicks = 0;
   long rssFirstMinute = 0;
   double rentSeconds = 0;
   // About an eighth of the numbers are released over the run, the first while renting.
-  const auto releaseEvery = std::chrono::duration_cast<Clock::duration>(
-      runLength / std::max(1, args.numbers / 8));
+  const auto releaseEvery =
+      std::chrono::duration_cast<Clock::duration>(runLength / std::max(1, args.numbers / 8));
   auto nextRelease = start + std::chrono::seconds(10);
   auto nextScan = start;
 
@@ -495,8 +494,7 @@ int main(int argc, char** argv) {
   Kind vanished{"gone without a release", true};
   Kind moved{"showing another number's phone, code or SMS", true};
   Kind unknownId{"for a Phone_ID the platform never gave (a spoilt rental reply)", false};
-  Kind badPhone{"phone other than its rental's, of no other rental (a spoilt rental reply)",
-                false};
+  Kind badPhone{"phone other than its rental's, of no other rental (a spoilt rental reply)", false};
   Kind wrongCode{"received, showing a code or SMS other than the platform's", false};
   Kind endedWithError{"ended with an error", false};
   int received = 0, releasedOnPlatformRowKept = 0;
@@ -537,14 +535,16 @@ int main(int argc, char** argv) {
   }
   const int lost = vanished.count + moved.count;
 
-  std::printf("%zu numbers rented in %d take clicks over %.0f s, then %.1f min of polling and "
-              "%d s to settle; %d release clicks, %zu rows released\n",
-              everShown.size(), takeClicks, rentSeconds, args.minutes, waitSeconds,
-              releaseClicks, released.size());
-  std::printf("Rows at the end: %zu; with their code %d; ended with an error %d; waiting %d "
-              "(stalled, no round for a minute: %d); released on the platform but kept %d\n",
-              rows.size(), received, endedWithError.count, waitingWithPoller + stalled, stalled,
-              releasedOnPlatformRowKept);
+  std::printf(
+      "%zu numbers rented in %d take clicks over %.0f s, then %.1f min of polling and "
+      "%d s to settle; %d release clicks, %zu rows released\n",
+      everShown.size(), takeClicks, rentSeconds, args.minutes, waitSeconds, releaseClicks,
+      released.size());
+  std::printf(
+      "Rows at the end: %zu; with their code %d; ended with an error %d; waiting %d "
+      "(stalled, no round for a minute: %d); released on the platform but kept %d\n",
+      rows.size(), received, endedWithError.count, waitingWithPoller + stalled, stalled,
+      releasedOnPlatformRowKept);
   std::printf("ROWS LOST: %d\n", lost);
   std::printf("Rows by what became of them (lost ones marked *)\n");
   for (const Kind* k : {&vanished, &moved, &unknownId, &badPhone, &wrongCode, &endedWithError}) {
@@ -553,9 +553,10 @@ int main(int argc, char** argv) {
   }
   std::printf("POLLERS ALIVE AFTER THEIR ROWS WERE RELEASED: %d (running %d, rows waiting %d)\n",
               aliveAfterRelease, running, waitingWithPoller);
-  std::printf("Memory (client and simulator in one process)\n  RSS after the run's first minute: %ld "
-              "KiB; at the end: %ld KiB\n",
-              rssFirstMinute, rssEnd);
+  std::printf(
+      "Memory (client and simulator in one process)\n  RSS after the run's first minute: %ld "
+      "KiB; at the end: %ld KiB\n",
+      rssFirstMinute, rssEnd);
   std::printf("Window-thread wait of a posted task\n");
   Line("idle", idle);
   Line("during the run", busy);
