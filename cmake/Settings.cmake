@@ -14,6 +14,13 @@ if(SMS_SANITIZE)
                          -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(sms_settings INTERFACE -fsanitize=address,undefined)
 endif()
+if(SMS_TSAN)
+  if(SMS_SANITIZE)
+    message(FATAL_ERROR "SMS_TSAN and SMS_SANITIZE exclude each other: pick one per build folder")
+  endif()
+  target_compile_options(sms_settings INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(sms_settings INTERFACE -fsanitize=thread)
+endif()
 
 # sms_add_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [GUI] [TIMEOUT seconds])
 # Registers one test executable with ctest. GUI tests run on Qt's offscreen platform.

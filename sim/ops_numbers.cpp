@@ -290,7 +290,7 @@ Reply PhoneGet(Call& call) {
   auto active = store.Prepare("SELECT COUNT(*) FROM rentals WHERE user_id = ? AND state = 0");
   active.Bind(1, call.user.id);
   active.Step();
-  if (active.Int(0) >= kMaxActiveRentals) throw Refusal{"同时在用的号码过多,请先释放号码"};
+  if (active.Int(0) >= call.sim.options.max_active_rentals) throw Refusal{"同时在用的号码过多,请先释放号码"};
 
   // The balance must cover this number and every number still waiting for its first result,
   // because each of them is charged when its result arrives.

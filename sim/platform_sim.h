@@ -60,6 +60,9 @@ struct PlatformSimOptions {
   // Accept any captcha text. Meant for demos and end-to-end tests that cannot read pictures;
   // in this mode GET /sim/captcha?id=<captcha id> also answers the text of an issued captcha.
   bool lenient_captcha = false;
+  // Numbers one account may hold waiting for their first result at once; a long load run
+  // raises it to rent more.
+  int max_active_rentals = 1000;
   // How long an operation waits for a store lock that another process holds before it is
   // refused with a "busy" message.
   int busy_timeout_ms = 2000;

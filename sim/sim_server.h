@@ -74,7 +74,6 @@ constexpr std::int64_t kSessionLifetimeMs = 30LL * 60 * 1000;
 constexpr std::int64_t kRentalLifetimeMs = 20LL * 60 * 1000;
 constexpr std::int64_t kCaptchaLifetimeMs = 10LL * 60 * 1000;
 constexpr size_t kMaxCaptchas = 20000;
-constexpr int kMaxActiveRentals = 1000;
 constexpr size_t kMaxBodyBytes = 256 * 1024;
 constexpr int kMaxJsonDepth = 16;
 // Wrong passwords in a row after which an account takes no login for kLoginLockMs.
