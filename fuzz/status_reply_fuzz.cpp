@@ -26,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The bar is ASCII, so however broken the bytes around it are, the cut falls on it.
   Check(status == reply.substr(0, first), "the status is everything before the first bar");
   Check(message == reply.substr(reply.rfind('|') + 1), "the message is everything after the last bar");
-  Check(shown == message, "a status reply shows its own message");
+  // Only a reply in the platform's own form (status 0 or 1) speaks for the platform; a bar in an
+  // error page or in garbage is no answer.
+  const bool platformForm = status == "0" || status == "1";
+  Check(sms::session::IsPlatformReply(reply) == platformForm, "platform form is status 0 or 1");
+  Check(shown == (platformForm ? message : std::string(sms::session::kNoAnswerText)),
+        "a platform reply shows its own message, anything else the no-answer text");
   return 0;
 }
