@@ -129,10 +129,13 @@ ChunkedBodyReader::Step ChunkedBodyReader::Read(std::string& in, std::string& bo
     switch (part_) {
       case Part::kSize: {
         size_t e = in.find("\r\n");
+        // The same line is refused however its bytes arrive: what is held without its end may
+        // already include the line's "\r".
         if (e == std::string::npos) {
-          if (in.size() > kMaxChunkLine) return Refuse(400);
+          if (in.size() > kMaxChunkLine + 1) return Refuse(400);
           return Step::kNeedMore;
         }
+        if (e > kMaxChunkLine) return Refuse(400);
         std::string_view size_text(in.data(), e);
         size_text = TrimBlanks(size_text.substr(0, size_text.find(';')));
         if (size_text.empty() || size_text.size() > 15) return Refuse(400);
