@@ -5,6 +5,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "receive/number_rows.h"
 #include "session/config_file.h"
 #include "session/units.h"
 #include "session/workflow_context.h"
@@ -132,16 +133,7 @@ void InstallArrivalNotice(WorkflowContext& c) {
   });
   // The observer stays with the model; once the context is gone it does nothing.
   m.Subscribe([&m, weak, tray](const Change& change) {
-    switch (change.kind) {
-      case ChangeKind::ListInserted:
-      case ChangeKind::ListDeleted:
-      case ChangeKind::ListRowChanged:
-      case ChangeKind::ListReset:
-        break;
-      default:
-        return;
-    }
-    if (change.unit != kReceivePage.numbers && change.unit != kSendPage.numbers) return;
+    if (!IsNumberListChange(change)) return;
     if (tray->queued.exchange(true)) return;
     m.Thread().Post([weak, tray] {
       if (auto context = weak.lock()) Recount(context->model, *tray);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "receive/code_poller.h"
+#include "receive/number_rows.h"
 #include "receive/number_store.h"
 #include "session/config_file.h"
 #include "session/workflow_context.h"
@@ -38,7 +39,7 @@ class NumberKeeper {
   void Start(const std::shared_ptr<NumberKeeper>& self) {
     std::weak_ptr<NumberKeeper> weak = self;
     subscription_ = model_.Subscribe([weak](const Change& change) {
-      if (!IsListChange(change)) return;
+      if (!IsNumberListChange(change)) return;
       if (std::shared_ptr<NumberKeeper> keeper = weak.lock()) keeper->Changed();
     });
     writer_ = std::thread([this] { WriteLoop(); });
@@ -106,20 +107,6 @@ class NumberKeeper {
   }
 
  private:
-  static bool IsListChange(const Change& change) {
-    switch (change.kind) {
-      case ChangeKind::ListInserted:
-      case ChangeKind::ListDeleted:
-      case ChangeKind::ListRowChanged:
-      case ChangeKind::ListReset:
-        break;
-      default:
-        return false;
-    }
-    return change.window == kMain &&
-           (change.unit == kReceivePage.numbers || change.unit == kSendPage.numbers);
-  }
-
   // On whatever thread changed a list: only a flag and a wake-up.
   void Changed() {
     {

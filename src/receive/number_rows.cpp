@@ -23,4 +23,19 @@ bool ClearedByRule(NumberList list, const std::string& status) {
   return status == kSendPage.doneStatus;
 }
 
+bool IsNumberListChange(const sms::ui::Change& change) {
+  using sms::ui::ChangeKind;
+  switch (change.kind) {
+    case ChangeKind::ListInserted:
+    case ChangeKind::ListDeleted:
+    case ChangeKind::ListRowChanged:
+    case ChangeKind::ListReset:
+      break;
+    default:
+      return false;
+  }
+  return change.window == kMain &&
+         (change.unit == kReceivePage.numbers || change.unit == kSendPage.numbers);
+}
+
 }  // namespace sms::receive

@@ -9,6 +9,7 @@
 
 namespace sms::ui {
 class FormCatalogue;
+struct Change;
 }  // namespace sms::ui
 
 namespace sms::receive {
@@ -20,5 +21,9 @@ bool DeleteNumberRow(FormCatalogue& model, const NumberPage& page, const std::st
 
 // Whether the clear action removes a row with this status from the page's list.
 bool ClearedByRule(NumberList list, const std::string& status);
+
+// Whether a model change inserted, deleted, rewrote or reset a row of the receive or send
+// page's number list (what the tray count and the kept numbers follow).
+bool IsNumberListChange(const sms::ui::Change& change);
 
 }  // namespace sms::receive

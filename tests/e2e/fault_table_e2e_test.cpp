@@ -170,6 +170,15 @@ class FaultTable : public SimClientTest, public ::testing::WithParamInterface<Ca
     sim.SetFaults({});
     SetApiTimeoutSeconds(0);
   }
+  // The profile's pages open behind the security question: answers it when it comes up.
+  void AnswerIdentityCheckWhenAsked() {
+    window.QueueModalAction([this] {
+      model->SetText("IdentityCheckWindow", "组合框_问题", PlatformSim::kDemoQuestion);
+      model->SetText("IdentityCheckWindow", "编辑框_问题答案", PlatformSim::kDemoAnswer);
+      model->UserClick("IdentityCheckWindow", "超级按钮1");
+      if (model->IsOpen("IdentityCheckWindow")) model->RequestClose("IdentityCheckWindow");
+    });
+  }
 
   Rows RowsOf(const char* list) {
     Rows rows;
@@ -666,12 +675,7 @@ std::vector<Operation> Operations() {
       .name = "ShowApiName",
       .acts = {"QueryApiName"},
       .act = [](FaultTable& t) {
-        t.window.QueueModalAction([&t] {
-          t.model->SetText("IdentityCheckWindow", "组合框_问题", PlatformSim::kDemoQuestion);
-          t.model->SetText("IdentityCheckWindow", "编辑框_问题答案", PlatformSim::kDemoAnswer);
-          t.model->UserClick("IdentityCheckWindow", "超级按钮1");
-          if (t.model->IsOpen("IdentityCheckWindow")) t.model->RequestClose("IdentityCheckWindow");
-        });
+        t.AnswerIdentityCheckWhenAsked();
         t.Click("超级按钮8");
       },
       .onWindowThread = true,
@@ -682,12 +686,7 @@ std::vector<Operation> Operations() {
       .name = "SaveProfile",
       .acts = {"UserEdit"},
       .act = [](FaultTable& t) {
-        t.window.QueueModalAction([&t] {
-          t.model->SetText("IdentityCheckWindow", "组合框_问题", PlatformSim::kDemoQuestion);
-          t.model->SetText("IdentityCheckWindow", "编辑框_问题答案", PlatformSim::kDemoAnswer);
-          t.model->UserClick("IdentityCheckWindow", "超级按钮1");
-          if (t.model->IsOpen("IdentityCheckWindow")) t.model->RequestClose("IdentityCheckWindow");
-        });
+        t.AnswerIdentityCheckWhenAsked();
         t.window.QueueModalAction([&t] {
           t.model->SetText("ProfileWindow", "编辑框3", "10002");
           t.model->UserClick("ProfileWindow", "超级按钮2");
@@ -706,12 +705,7 @@ std::vector<Operation> Operations() {
       .name = "ChangePassword",
       .acts = {"UpdateUserPassword"},
       .act = [](FaultTable& t) {
-        t.window.QueueModalAction([&t] {
-          t.model->SetText("IdentityCheckWindow", "组合框_问题", PlatformSim::kDemoQuestion);
-          t.model->SetText("IdentityCheckWindow", "编辑框_问题答案", PlatformSim::kDemoAnswer);
-          t.model->UserClick("IdentityCheckWindow", "超级按钮1");
-          if (t.model->IsOpen("IdentityCheckWindow")) t.model->RequestClose("IdentityCheckWindow");
-        });
+        t.AnswerIdentityCheckWhenAsked();
         t.window.QueueModalAction([&t] {
           t.model->UserClick("ProfileWindow", "超级按钮1");
           if (t.model->IsOpen("ProfileWindow")) t.model->UserClick("ProfileWindow", "超级按钮3");
