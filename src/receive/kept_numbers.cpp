@@ -204,6 +204,14 @@ bool RowIsPolled(NumberList list, const std::string& status) {
 }
 
 void InstallKeptNumbers(WorkflowContext& context) {
+  context.On(kMain, "", EventKind::Created, [&context] {
+    context.model.SetChecked(kMain, kKeepBox, context.config.Read(kConfigKeepNumbers) == "1");
+  });
+  context.On(kMain, kKeepBox, EventKind::Click, [&context] {
+    const bool on = context.model.Checked(kMain, kKeepBox);
+    context.config.Write(kConfigKeepNumbers, on ? "1" : "0");
+    context.model.SetCaption(kMain, kReceivePage.hintLabel, on ? kKeepOnHint : kKeepOffHint);
+  });
   if (context.config.Read(kConfigKeepNumbers) != "1") return;
   const std::filesystem::path folder =
       context.dataFolder.empty() ? DefaultDataFolder() : context.dataFolder;

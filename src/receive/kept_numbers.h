@@ -20,6 +20,12 @@ namespace sms::receive {
 
 using sms::session::WorkflowContext;
 
+// The receive page's switch for the setting. The rows of a run are kept only when the setting
+// was on from its start, so a change counts from the next start, and the hint says so.
+inline constexpr const char* kKeepBox = "选择框_保留号码";
+inline constexpr const char* kKeepOnHint = "提示:重启后保留号码已开启,下次启动登录后恢复号码！";
+inline constexpr const char* kKeepOffHint = "提示:重启后保留号码已关闭,下次启动起不再保存号码！";
+
 // Said when the store file could not be read and was set aside; the new name follows.
 inline constexpr const char* kStoreSetAsideText = "保存的号码记录已损坏,已改名保存为:";
 // Said when no store could be opened at all; the reason follows. Numbers are then not kept.
@@ -33,7 +39,7 @@ std::string RecordOfRow(const std::string& phoneId, const std::string& port,
 // Whether a row in this state has a poller running (waiting for a code or a receipt).
 bool RowIsPolled(NumberList list, const std::string& status);
 
-// Installs the keeping when Config.ini asks for it; nothing otherwise.
+// Installs the switch, and the keeping when Config.ini asks for it.
 void InstallKeptNumbers(WorkflowContext& context);
 
 }  // namespace sms::receive

@@ -67,6 +67,7 @@ class WorkflowTest : public ::testing::Test {
     WorkflowOptions options;
     options.platformHost = host.empty() ? "127.0.0.1:" + std::to_string(platform.port()) : host;
     options.config = Config();
+    options.dataFolder = folder_ / "data";  // never the user's own
     if (injectQuit) options.quit = [this] { ++quits; };
     options.secrets = secrets;
     context = WorkflowContext::Create(*model, options);
