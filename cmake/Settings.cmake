@@ -53,6 +53,8 @@ function(sms_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE sms_settings ${B_LIBS} benchmark::benchmark)
+  # The benchmarks' shared measures, as "support/...".
+  target_include_directories(${B_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 endfunction()
 # Fuzz builds instrument all of our code for coverage, so the fuzzer is guided through the
 # parsers inside the libraries, not only through the fuzz targets' own files.

@@ -48,6 +48,7 @@
 #include "ui/qt/client_setup.h"
 #include "ui/qt/qt_services.h"
 #include "ui/qt/qt_window_thread.h"
+#include "support/window_wait.h"
 
 using namespace sms::ui;
 using namespace sms::session;
@@ -55,7 +56,7 @@ using namespace sms::receive;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace sms::bench;
 constexpr const char* kList = "超级列表框1";
 constexpr const char* kTakeButton = "超级按钮_刷新对接4";
 constexpr const char* kReleaseButton = "超级按钮_刷新对接11";
@@ -101,34 +102,6 @@ bool ParseArgs(int argc, char** argv, Args* a) {
   return a->minutes > 0 && a->numbers > 0 && a->batch > 0;
 }
 
-double Ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t i = std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5));
-  return v[i];
-}
-
-long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
-  }
-  return 0;
-}
-
-void Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto end = Clock::now() + timeout;
-  while (!done() && Clock::now() < end) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
 // Message boxes answer OK at once (the release question) and are remembered by text, so the
 // report can say what the user would have been told.
 class AnsweringBoxes final : public MessageBoxService {
@@ -168,39 +141,6 @@ struct Client {
     InstallHints(*model);
     binding = std::make_unique<QtBinding>(*model);
   }
-};
-
-// Posts a probe to the window thread every 10 ms until stopped and keeps each probe's wait.
-class Prober {
- public:
-  explicit Prober(QtWindowThread& thread) : thread_(thread) {}
-  void Start() {
-    runner_ = std::thread([this] {
-      while (!stop_.load()) {
-        const auto posted = Clock::now();
-        thread_.Post([this, posted] {
-          const double wait = Ms(Clock::now() - posted);
-          std::lock_guard hold(mu_);
-          waits_.push_back(wait);
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    });
-  }
-  std::vector<double> Finish() {
-    stop_ = true;
-    runner_.join();
-    QCoreApplication::processEvents();
-    std::lock_guard hold(mu_);
-    return waits_;
-  }
-
- private:
-  QtWindowThread& thread_;
-  std::atomic<bool> stop_{false};
-  std::mutex mu_;
-  std::vector<double> waits_;
-  std::thread runner_;
 };
 
 struct RowView {
@@ -244,11 +184,6 @@ std::map<std::string, Rental> RentalsInStore(const std::string& db) {
   sqlite3_finalize(q);
   sqlite3_close(handle);
   return out;
-}
-
-void Line(const char* what, const std::vector<double>& v) {
-  std::printf("  %-22s n=%zu p50=%.1f ms p99=%.1f ms max=%.1f ms\n", what, v.size(),
-              Percentile(v, 0.5), Percentile(v, 0.99), Percentile(v, 1.0));
 }
 
 }  // namespace
@@ -316,12 +251,12 @@ int main(int argc, char** argv) {
   std::printf("Window-thread wait of a posted task, idle (3 s of 10 ms probes)\n");
   std::vector<double> idle;
   {
-    Prober p(client->thread);
+    WaitProber p(client->thread, std::chrono::milliseconds(10));
     p.Start();
     Pump([] { return false; }, std::chrono::seconds(3));
     idle = p.Finish();
   }
-  Line("nothing running", idle);
+  PrintWaits("nothing running", idle);
 
   // Logged in with the faults still off: the run is about the pollers, not the login page.
   model.SetText(kMain, "编辑框_登陆账号", PlatformSim::kDemoName);
@@ -353,7 +288,7 @@ int main(int argc, char** argv) {
   std::printf("Faults on: rate %.2f of every operation's answers, kinds %s, seed %u\n", faults.rate,
               kinds.c_str(), faults.seed);
 
-  Prober prober(client->thread);
+  WaitProber prober(client->thread, std::chrono::milliseconds(10));
   prober.Start();
   // Renting first, with the pollers of each batch already running; the run's time starts when
   // every number has had its row.
@@ -558,8 +493,8 @@ int main(int argc, char** argv) {
       "KiB; at the end: %ld KiB\n",
       rssFirstMinute, rssEnd);
   std::printf("Window-thread wait of a posted task\n");
-  Line("idle", idle);
-  Line("during the run", busy);
+  PrintWaits("idle", idle);
+  PrintWaits("during the run", busy);
   std::printf("  p99 during the run / idle p99: %.2f\n",
               Percentile(idle, 0.99) > 0 ? Percentile(busy, 0.99) / Percentile(idle, 0.99) : 0.0);
   std::printf("Message boxes the user would have seen (text: times)\n");

@@ -6,6 +6,7 @@
 #include "ui/grid_setup.h"
 #include "ui/qt/client_setup.h"
 #include "util/worker_thread.h"
+#include "support/window_wait.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -31,20 +32,11 @@ using namespace sms::ui;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace sms::bench;
 constexpr const char* kMain = "MainWindow";
 constexpr int kWriters = 50;
 constexpr int kListRows = 200;
 constexpr int kGridRows = 5000;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t i = std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5));
-  return v[i];
-}
 
 // Posts a probe every 2 ms from a helper thread for `seconds` and returns every probe's wait
 // (posting to running on the window thread), while `writers` workers hammer the model.
