@@ -48,6 +48,7 @@
 #include "ui/qt/client_setup.h"
 #include "ui/qt/qt_services.h"
 #include "ui/qt/qt_window_thread.h"
+#include "support/sim_client.h"
 #include "support/window_wait.h"
 
 using namespace sms::ui;
@@ -218,19 +219,10 @@ int main(int argc, char** argv) {
   simOptions.code_delay_min_ms = args.codeDelayMinS * 1000;
   simOptions.code_delay_max_ms = std::max(args.codeDelayMinS, args.codeDelayMaxS) * 1000;
   std::string error;
-  {
-    // Seed the store once, then give the demo account the balance the numbers need.
-    PlatformSim seed;
-    if (!seed.Start(simOptions, &error)) return std::printf("sim: %s\n", error.c_str()), 1;
-    seed.Stop();
-    sqlite3* handle = nullptr;
-    sqlite3_open(db.c_str(), &handle);
-    sqlite3_exec(handle, "UPDATE users SET balance = 1000000000 WHERE name = 'demo'", nullptr,
-                 nullptr, nullptr);
-    sqlite3_close(handle);
-  }
   PlatformSim sim;
-  if (!sim.Start(simOptions, &error)) return std::printf("sim: %s\n", error.c_str()), 1;
+  if (!StartSimWithBalance(sim, simOptions, "1000000000", &error)) {
+    return std::printf("sim: %s\n", error.c_str()), 1;
+  }
 
   auto client = std::make_unique<Client>();
   FormCatalogue& model = *client->model;
@@ -240,13 +232,8 @@ int main(int argc, char** argv) {
   options.quit = [] {};
   std::unique_ptr<InstalledWorkflows> workflows = InstallWorkflows(model, options);
   WorkflowContext& context = workflows->Context();
-  model.OpenMain(kMain);
-  Pump([&] { return context.BusyWorkers() == 0; }, std::chrono::seconds(20));
   QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (model.IsOpen("NoticeWindow")) model.Close("NoticeWindow");
-  });
-  closer.start(50);
+  OpenMainClosingNotice(model, context, closer);
 
   std::printf("Window-thread wait of a posted task, idle (3 s of 10 ms probes)\n");
   std::vector<double> idle;
@@ -259,14 +246,7 @@ int main(int argc, char** argv) {
   PrintWaits("nothing running", idle);
 
   // Logged in with the faults still off: the run is about the pollers, not the login page.
-  model.SetText(kMain, "编辑框_登陆账号", PlatformSim::kDemoName);
-  model.SetText(kMain, "编辑框_登陆密码", PlatformSim::kDemoPassword);
-  model.SetText(kMain, "编辑框_登陆验证码", "abcde");
-  model.UserClick(kMain, "超级按钮1");
-  Pump([&] { return !Session().Token().empty(); }, std::chrono::seconds(20));
-  if (Session().Token().empty()) return std::printf("login failed\n"), 1;
-  model.UserSelectPage(kMain, "高级选择夹1", 1);  // the receive page, so the list is drawn
-  Pump([&] { return context.BusyWorkers() == 0; }, std::chrono::seconds(20));
+  if (!LogInDemo(model, context)) return std::printf("login failed\n"), 1;
 
   // The receive page's project box fills from the favourites after the login.
   auto hasProject = [&] {
